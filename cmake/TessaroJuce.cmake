@@ -1,0 +1,57 @@
+# JUCE's modules are interface libraries whose sources compile into every target that links
+# them. We compile them once per flag set into static libraries instead and re-export only
+# their include paths and definitions, so plugins, the app and the tests share one build.
+
+set(TESSARO_JUCE_MODULES
+    juce::juce_audio_basics
+    juce::juce_audio_devices
+    juce::juce_audio_formats
+    juce::juce_audio_processors
+    juce::juce_audio_utils
+    juce::juce_core
+    juce::juce_data_structures
+    juce::juce_events
+    juce::juce_graphics
+    juce::juce_gui_basics
+    juce::juce_gui_extra
+    juce::juce_opengl)
+
+set(TESSARO_JUCE_DEFINITIONS
+    JUCE_USE_FLAC=0
+    JUCE_USE_OGGVORBIS=0
+    JUCE_USE_MP3AUDIOFORMAT=0
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=1
+    JUCE_LOAD_CURL_SYMBOLS_LAZILY=1
+    JUCE_VST3_CAN_REPLACE_VST2=0
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_REPORT_APP_USAGE=0
+    JUCE_MODAL_LOOPS_PERMITTED=1
+    JUCE_JACK=0
+    JUCE_ALSA=1
+    JUCE_STRICT_REFCOUNTEDPOINTER=1)
+
+function(tessaro_add_juce_library name)
+    add_library(${name} STATIC)
+    target_link_libraries(${name}
+        PRIVATE ${TESSARO_JUCE_MODULES}
+        PUBLIC juce::juce_recommended_config_flags juce::juce_recommended_lto_flags)
+    target_compile_definitions(${name} PUBLIC ${TESSARO_JUCE_DEFINITIONS} ${ARGN})
+    target_compile_definitions(${name} INTERFACE
+        $<TARGET_PROPERTY:${name},COMPILE_DEFINITIONS>)
+    target_include_directories(${name} SYSTEM INTERFACE
+        $<TARGET_PROPERTY:${name},INCLUDE_DIRECTORIES>)
+    set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+endfunction()
+
+# Plugins, the app, the engine and their tests.
+tessaro_add_juce_library(tessaro_juce JUCE_PLUGINHOST_VST3=0)
+# The test host loads our built VST3 bundles.
+tessaro_add_juce_library(tessaro_juce_host JUCE_PLUGINHOST_VST3=1)
+
+# A VST3 plugin whose JUCE code comes from tessaro_juce: only the thin VST3 wrapper is
+# compiled per plugin.
+function(tessaro_add_vst3 target)
+    juce_add_plugin(${target} FORMATS VST3 ${ARGN})
+    target_link_libraries(${target} PRIVATE tessaro_juce)
+endfunction()

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds every flavour and runs every test.
+set -euo pipefail
+root=$(cd "$(dirname "$0")" && pwd)
+"$root/scripts/setup.sh"
+"$root/scripts/build.sh" debug
+"$root/scripts/build.sh" tsan
+"$root/scripts/build.sh" release
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tests/lsan.supp:print_suppressions=0}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+
+jobs=$(nproc)
+ctest --test-dir "$root/build/tsan" --output-on-failure -j "$jobs"
+xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir "$root/build/debug" --output-on-failure -j "$jobs"

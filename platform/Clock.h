@@ -1,0 +1,23 @@
+#pragma once
+
+#include <functional>
+
+namespace orbelane::platform
+{
+// Wall-clock time in milliseconds since 1970-01-01 UTC, with a fractional part.
+// Both plugins and every thread read the same clock, so time stamps cross the link as they are.
+double now_ms();
+
+// Replaces the clock for the life of the object; tests use it to step time by hand.
+class ScopedClockOverride
+{
+public:
+    explicit ScopedClockOverride(std::function<double()> clock);
+    ~ScopedClockOverride();
+    ScopedClockOverride(const ScopedClockOverride&) = delete;
+    ScopedClockOverride& operator=(const ScopedClockOverride&) = delete;
+
+private:
+    std::function<double()> previous;
+};
+} // namespace orbelane::platform

@@ -44,10 +44,11 @@ function(tessaro_add_juce_library name)
     set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
 endfunction()
 
-# Plugins, the app, the engine and their tests.
-tessaro_add_juce_library(tessaro_juce JUCE_PLUGINHOST_VST3=0)
-# The test host loads our built VST3 bundles.
-tessaro_add_juce_library(tessaro_juce_host JUCE_PLUGINHOST_VST3=1)
+# One build serves the plugins, the app, the engine and the tests. VST3 hosting is on for the
+# test host; JUCE's VST3 wrapper then takes the SDK from the hosting code instead of compiling
+# it twice.
+tessaro_add_juce_library(tessaro_juce JUCE_PLUGINHOST_VST3=1)
+add_library(tessaro_juce_host ALIAS tessaro_juce)
 
 # A VST3 plugin whose JUCE code comes from tessaro_juce: only the thin VST3 wrapper is
 # compiled per plugin.

@@ -4,7 +4,6 @@
 #include <cassert>
 #include <concepts>
 #include <cstddef>
-#include <functional>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
@@ -71,21 +70,75 @@ public:
 } // namespace detail
 
 // A value behind a reader-writer lock, reached only through callbacks run under the lock.
-// The try forms never wait, for the real-time threads. The lock is not recursive: a callback
-// must not reach the same guarded value again.
+// The try forms never wait, for the real-time threads; no form allocates. The lock is not
+// recursive: a callback must not reach the same guarded value again.
 template <typename T>
 class Guarded
 {
-public:
-    using Writer = std::function<void(T&)>;
-    using Reader = std::function<void(const T&)>;
+    struct Write
+    {
+        template <typename Callback>
+        static void run(Guarded& guarded, Callback& callback)
+        {
+            detail::ScopedHeld held{&guarded};
+            std::unique_lock lock{guarded.mutex};
+            callback(guarded.value);
+        }
+    };
 
+    struct Read
+    {
+        template <typename Callback>
+        static void run(Guarded& guarded, Callback& callback)
+        {
+            detail::ScopedHeld held{&guarded};
+            std::shared_lock lock{guarded.mutex};
+            callback(std::as_const(guarded.value));
+        }
+    };
+
+    struct TryRead
+    {
+        template <typename Callback>
+        static bool run(Guarded& guarded, Callback& callback)
+        {
+            detail::ScopedHeld held{&guarded};
+            std::shared_lock lock{guarded.mutex, std::try_to_lock};
+            if (!lock.owns_lock())
+                return false;
+            callback(std::as_const(guarded.value));
+            return true;
+        }
+    };
+
+    // One operation bound to this value. It can be copied into a std::function, so that an
+    // owner hands one capability (the song's write access to the command history, say) to
+    // another object without the whole value.
+    template <typename Operation>
+    class Accessor
+    {
+    public:
+        explicit Accessor(Guarded& owner) : guarded(&owner) {}
+
+        template <typename Callback>
+        decltype(auto) operator()(Callback&& callback) const
+        {
+            return Operation::run(*guarded, callback);
+        }
+
+    private:
+        Guarded* guarded;
+    };
+
+public:
     Guarded() = default;
     explicit Guarded(T initial) : value(std::move(initial)) {}
     Guarded(const Guarded&) = delete;
     Guarded& operator=(const Guarded&) = delete;
 
-    bool tryWrite(const Writer& callback)
+    // Returns false without calling back while any lock is held.
+    template <typename Callback>
+    bool tryWrite(Callback&& callback)
     {
         detail::ScopedHeld held{this};
         std::unique_lock lock{mutex, std::try_to_lock};
@@ -109,27 +162,10 @@ public:
         write([&](std::string& stored) { stored = std::move(text); });
     }
 
-    // The operations as values, so that an owner can hand one capability to another object
-    // (the song's write access to the command history, say) without the whole value.
-    const std::function<void(Writer)> write = [this](const Writer& callback) {
-        detail::ScopedHeld held{this};
-        std::unique_lock lock{mutex};
-        callback(value);
-    };
-    const std::function<void(Reader)> read = [this](const Reader& callback) {
-        detail::ScopedHeld held{this};
-        std::shared_lock lock{mutex};
-        callback(value);
-    };
+    const Accessor<Write> write{*this};
+    const Accessor<Read> read{*this};
     // Returns false without calling back while a writer holds the lock.
-    const std::function<bool(Reader)> tryRead = [this](const Reader& callback) {
-        detail::ScopedHeld held{this};
-        std::shared_lock lock{mutex, std::try_to_lock};
-        if (!lock.owns_lock())
-            return false;
-        callback(value);
-        return true;
-    };
+    const Accessor<TryRead> tryRead{*this};
 
 private:
     std::shared_mutex mutex;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <future>
 #include <latch>
 #include <stdexcept>
@@ -112,8 +113,10 @@ TEST(Guarded, AccessorsCanBeHandedOut)
 TEST(Guarded, EmptyCallbackRaisesBadFunctionCall)
 {
     Guarded<int> guarded;
-    EXPECT_THROW(guarded.write({}), std::bad_function_call);
-    EXPECT_THROW(guarded.read({}), std::bad_function_call);
+    EXPECT_THROW(guarded.write(std::function<void(int&)>{}), std::bad_function_call);
+    EXPECT_THROW(guarded.read(std::function<void(const int&)>{}), std::bad_function_call);
+    EXPECT_THROW(guarded.tryWrite(std::function<void(int&)>{}), std::bad_function_call);
+    EXPECT_TRUE(guarded.tryWrite([](int&) {})); // the lock was released
 }
 
 TEST(Guarded, StringConveniences)

@@ -35,7 +35,9 @@ function(tessaro_add_juce_library name)
     add_library(${name} STATIC)
     target_link_libraries(${name}
         PRIVATE ${TESSARO_JUCE_MODULES}
-        PUBLIC juce::juce_recommended_config_flags juce::juce_recommended_lto_flags)
+        PUBLIC juce::juce_recommended_config_flags juce::juce_recommended_lto_flags
+            # Debian's JUCE decodes images with the system's libpng and libjpeg.
+            juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
     target_compile_definitions(${name} PUBLIC ${TESSARO_JUCE_DEFINITIONS} ${ARGN})
     target_compile_definitions(${name} INTERFACE
         $<TARGET_PROPERTY:${name},COMPILE_DEFINITIONS>)

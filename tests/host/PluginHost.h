@@ -1,0 +1,82 @@
+#pragma once
+
+#include "tests/host/ScriptedPlayHead.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+#include <vector>
+
+namespace orbelane::test_host
+{
+// A MIDI message with its position in samples from the start of a run.
+struct TimedMidi
+{
+    juce::int64 sample = 0;
+    juce::MidiMessage message;
+};
+
+// What a plugin put out during a run.
+struct Recording
+{
+    juce::AudioBuffer<float> audio; // one channel per output channel
+    std::vector<TimedMidi> midi;
+};
+
+enum class Pacing
+{
+    asFastAsPossible,
+    realTime,
+};
+
+// Hosts one VST3 plugin for a test the way a DAW would: audio on an audio thread, state, the
+// editor and the message loop on the thread that made the host, which must be JUCE's message
+// thread.
+class PluginHost
+{
+public:
+    // Loads the first plugin of the bundle; throws std::runtime_error with the reason when that fails.
+    explicit PluginHost(const juce::File& bundle);
+    ~PluginHost();
+    PluginHost(const PluginHost&) = delete;
+    PluginHost& operator=(const PluginHost&) = delete;
+
+    const juce::PluginDescription& description() const { return plugin_description; }
+    juce::AudioPluginInstance& plugin() { return *instance; }
+
+    // Applies the bus layout and prepares to play; throws std::runtime_error when the plugin
+    // refuses the layout.
+    void prepare(double sampleRate, int blockSize, const juce::AudioProcessor::BusesLayout& layout);
+    // The same with the plugin's current layout.
+    void prepare(double sampleRate, int blockSize);
+
+    // Runs numSamples of silence through the prepared plugin in blocks of the prepared size on an
+    // audio thread, with the play head the script describes, while this thread runs the message
+    // loop.
+    Recording process(juce::int64 numSamples, const PlayHeadScript& script, Pacing pacing = Pacing::asFastAsPossible);
+
+    // The state as a host saves it, and restoring such a state.
+    juce::MemoryBlock state();
+    void setState(const juce::MemoryBlock& saved);
+
+    // The bytes the plugin's processor itself writes as its state, and handing it such bytes.
+    juce::MemoryBlock pluginState();
+    void setPluginState(const juce::MemoryBlock& bytes);
+
+    // Opens the editor in a window of its own at the top left of the screen (once), runs the
+    // message loop for settleMs so that it paints, and returns what the screen shows of it.
+    // Throws std::runtime_error when the plugin has no editor or nothing can be grabbed.
+    juce::Image snapshotEditor(int settleMs = 500);
+    void closeEditor();
+
+private:
+    void runBlocks(juce::int64 numSamples, ScriptedPlayHead& playHead, Pacing pacing, Recording& recording);
+
+    juce::VST3PluginFormat format;
+    juce::PluginDescription plugin_description;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    double sampleRate = 0.0;
+    int blockSize = 0;
+};
+} // namespace orbelane::test_host

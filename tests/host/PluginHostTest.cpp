@@ -1,0 +1,178 @@
+#include "tests/host/EditorSnapshot.h"
+#include "tests/host/PluginHost.h"
+#include "tests/host/probe/ProbeEditor.h"
+#include "tests/host/probe/ProbeProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+
+namespace orbelane::test_host
+{
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+
+// The module lies in <bundle>/Contents/<architecture>-linux/.
+juce::File probe_bundle()
+{
+    return juce::File(PROBE_PLUGIN_FILE).getParentDirectory().getParentDirectory().getParentDirectory();
+}
+
+juce::MemoryBlock beat_state(double beat)
+{
+    juce::MemoryBlock bytes;
+    juce::MemoryOutputStream(bytes, false).writeDouble(beat);
+    return bytes;
+}
+
+std::vector<juce::int64> note_on_positions(const Recording& recording)
+{
+    std::vector<juce::int64> positions;
+    for (const auto& event : recording.midi)
+        if (event.message.isNoteOn() && event.message.getNoteNumber() == ProbeProcessor::noteNumber)
+            positions.push_back(event.sample);
+    return positions;
+}
+
+class PluginHostTest : public ::testing::Test
+{
+protected:
+    PluginHost host{probe_bundle()};
+};
+
+TEST_F(PluginHostTest, DescribesTheLoadedPlugin)
+{
+    const auto& description = host.description();
+    EXPECT_EQ(description.name, "Tessaro Host Probe");
+    EXPECT_EQ(description.manufacturerName, "orbelane");
+    EXPECT_EQ(description.pluginFormatName, "VST3");
+    EXPECT_TRUE(description.isInstrument);
+    EXPECT_EQ(description.numOutputChannels, 2);
+    EXPECT_EQ(host.plugin().getName(), "Tessaro Host Probe");
+}
+
+TEST(PluginHostLoading, FailsWithTheReasonForAPathThatHoldsNoPlugin)
+{
+    const auto notABundle = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("missing.vst3");
+    try
+    {
+        PluginHost host(notABundle);
+        FAIL() << "loaded a plugin from nothing";
+    }
+    catch (const std::runtime_error& error)
+    {
+        EXPECT_NE(std::string(error.what()).find("missing.vst3"), std::string::npos);
+    }
+}
+
+TEST_F(PluginHostTest, RecordsEveryOutputChannelOfEverySample)
+{
+    host.prepare(sampleRate, blockSize);
+    // Not a whole number of blocks, so the last block is a short one.
+    const juce::int64 length = 10 * blockSize + 100;
+
+    const auto recording = host.process(length, no_transport());
+
+    ASSERT_EQ(recording.audio.getNumChannels(), 2);
+    ASSERT_EQ(recording.audio.getNumSamples(), length);
+    const auto sineRms = ProbeProcessor::sineLevel / std::sqrt(2.0f);
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        EXPECT_NEAR(recording.audio.getRMSLevel(channel, 0, static_cast<int>(length)), sineRms, 0.01f);
+        EXPECT_NEAR(recording.audio.getRMSLevel(channel, static_cast<int>(length) - 100, 100), sineRms, 0.02f);
+    }
+}
+
+TEST_F(PluginHostTest, DeliversMidiAtAbsoluteSamplePositionsFollowingThePlayHead)
+{
+    struct Case
+    {
+        const char* what;
+        PlayHeadScript transport;
+        double noteBeat;
+        std::optional<juce::int64> expected;
+    };
+    const Case cases[] = {
+        {"playing from the start", steady_transport(true, 120.0, 0), 2.5, 60000},
+        {"playing from a later position", steady_transport(true, 120.0, 12000), 2.5, 48000},
+        {"another tempo", steady_transport(true, 90.0, 0), 1.0, 32000},
+        {"first sample", steady_transport(true, 120.0, 0), 0.0, 0},
+        {"beat already passed", steady_transport(true, 120.0, 48000), 1.0, std::nullopt},
+        {"stopped", steady_transport(false, 120.0, 0), 2.5, std::nullopt},
+        {"no play head position", no_transport(), 2.5, std::nullopt},
+    };
+    for (const auto& testCase : cases)
+    {
+        SCOPED_TRACE(testCase.what);
+        host.setPluginState(beat_state(testCase.noteBeat));
+        host.prepare(sampleRate, blockSize);
+
+        const auto recording = host.process(96000, testCase.transport);
+
+        const auto expected = testCase.expected ? std::vector<juce::int64>{*testCase.expected} : std::vector<juce::int64>{};
+        EXPECT_EQ(note_on_positions(recording), expected);
+    }
+}
+
+TEST_F(PluginHostTest, PacesARealTimeRunByTheClock)
+{
+    host.prepare(sampleRate, blockSize);
+    const auto started = std::chrono::steady_clock::now();
+
+    const auto recording = host.process(12000, steady_transport(true, 120.0), Pacing::realTime);
+
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(250));
+    EXPECT_EQ(recording.audio.getNumSamples(), 12000);
+}
+
+TEST_F(PluginHostTest, PreparesTheBusLayoutAskedFor)
+{
+    juce::AudioProcessor::BusesLayout mono;
+    mono.outputBuses.add(juce::AudioChannelSet::mono());
+    host.prepare(sampleRate, blockSize, mono);
+
+    EXPECT_EQ(host.process(blockSize, no_transport()).audio.getNumChannels(), 1);
+
+    juce::AudioProcessor::BusesLayout surround;
+    surround.outputBuses.add(juce::AudioChannelSet::create5point1());
+    EXPECT_THROW(host.prepare(sampleRate, blockSize, surround), std::runtime_error);
+}
+
+TEST_F(PluginHostTest, GivesThePluginsOwnStateAndRestoresAHostSavedState)
+{
+    host.setPluginState(beat_state(3.0));
+    EXPECT_EQ(host.pluginState(), beat_state(3.0));
+    const auto saved = host.state();
+
+    host.setPluginState(beat_state(1.0));
+    host.setState(saved);
+
+    EXPECT_EQ(host.pluginState(), beat_state(3.0));
+    host.prepare(sampleRate, blockSize);
+    EXPECT_EQ(note_on_positions(host.process(96000, steady_transport(true, 120.0))),
+              std::vector<juce::int64>{72000});
+}
+
+TEST_F(PluginHostTest, SnapshotsTheEditorAsItIsOnScreen)
+{
+    const auto snapshot = host.snapshotEditor();
+    const auto png = juce::File::createTempFile(".png");
+    ASSERT_TRUE(save_png(snapshot, png));
+
+    const auto loaded = juce::ImageFileFormat::loadFrom(png);
+    png.deleteFile();
+
+    ASSERT_EQ(loaded.getWidth(), ProbeEditor::width);
+    ASSERT_EQ(loaded.getHeight(), ProbeEditor::height);
+    const auto square = ProbeEditor::square;
+    EXPECT_EQ(loaded.getPixelAt(5, 5).getARGB(), ProbeEditor::fieldColour);
+    EXPECT_EQ(loaded.getPixelAt(ProbeEditor::width - 5, ProbeEditor::height - 5).getARGB(), ProbeEditor::fieldColour);
+    EXPECT_EQ(loaded.getPixelAt(square.getCentreX(), square.getCentreY()), juce::Colours::white);
+    EXPECT_EQ(loaded.getPixelAt(square.getX(), square.getY()), juce::Colours::white);
+    EXPECT_EQ(loaded.getPixelAt(square.getX() - 1, square.getY()).getARGB(), ProbeEditor::fieldColour);
+}
+} // namespace
+} // namespace orbelane::test_host

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace orbelane::testing
+{
+// A fresh folder for one test, deleted with everything in it when the object goes.
+class ScratchFolder
+{
+public:
+    ScratchFolder();
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const juce::File& path() const { return folder; }
+    // Makes the sub-folder name (and its parents) and returns it.
+    juce::File folder_named(const juce::String& name) const;
+    // Writes text to the file name inside the folder and returns the file.
+    juce::File file_named(const juce::String& name, const juce::String& text = {}) const;
+
+private:
+    juce::File folder;
+};
+} // namespace orbelane::testing

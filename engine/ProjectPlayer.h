@@ -1,0 +1,107 @@
+#pragma once
+
+#include "engine/NoteCallbacks.h"
+#include "engine/SpinLock.h"
+#include "model/MusicalTime.h"
+#include "model/Project.h"
+#include "model/Song.h"
+#include "model/TrackQueries.h"
+
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orbelane::music
+{
+// The stretch of the song that playback loops over.
+struct PlayRange
+{
+    MusicalTime start;
+    MusicalTime end = durations::whole_note;
+
+    friend bool operator==(const PlayRange&, const PlayRange&) = default;
+};
+
+// Plays the song of a project in real time. Each period turns the wall-clock time that passed
+// into ticks at the current tempo and sends a note-on for every note that starts in that
+// stretch of the song and a note-off for every sounding note that ends there, each stamped
+// with the wall-clock millisecond at which it is due. At the end of the play range (the loop
+// region, or the whole song when not looping) it continues from the range start.
+class ProjectPlayer
+{
+public:
+    // Writes a tempo in quarter notes per minute into its argument, or leaves it.
+    using TempoSource = std::function<void(double& bpm)>;
+
+    // A note that received its note-on and not yet its note-off.
+    struct PlayingEntry
+    {
+        std::string instrument;
+        MusicalTime start;
+        MusicalTime length;
+        int pitch = 0;
+    };
+
+    explicit ProjectPlayer(Project& project);
+    virtual ~ProjectPlayer();
+    ProjectPlayer(const ProjectPlayer&) = delete;
+    ProjectPlayer& operator=(const ProjectPlayer&) = delete;
+
+    // Timer thread: the whole work of one period that lasted elapsedMs.
+    void advance(double elapsedMs);
+
+    // Follows the song's loop region, or its length when not looping; a position outside a
+    // changed range moves to its start. Keeps the range while an edit holds the song.
+    void updatePlayRange();
+
+    // Any thread, the audio thread included: never sleeps.
+    PlayRange readPlayRange() const;
+
+    // Set by the owner before the timer starts, never while it runs.
+    NoteOnCallback noteOn = NoteCallbacks{}.noteOn;
+    NoteOffCallback noteOff = NoteCallbacks{}.noteOff;
+    // For the owner's outputs; the player itself never calls it.
+    SessionSyncCallback sessionSync = [](double) {};
+
+    // Written by the editor, by the audio thread (host start and stop) and by the timer.
+    std::atomic<bool> playing{false};
+    std::atomic<MusicalTime> position{MusicalTime{0}};
+
+    // The song's tempo; left unchanged while an edit holds the song.
+    const TempoSource songBpm;
+    // Where each period takes its tempo from: songBpm unless the owner puts another source in
+    // front (the host's tempo), before the timer starts.
+    TempoSource bpmSource;
+
+private:
+    void playPeriod(MusicalTime ticks);
+    void playAcrossRangeEnd(MusicalTime ticks, const PlayRange& range);
+    std::optional<MusicalTime> ticksOfPeriod(double elapsedMs);
+    void playWindow(MusicalTime ticks, double offsetMs);
+    void endNotesLeavingWindow(MusicalTime windowEnd, double offsetMs);
+    void startNotesInWindow(MusicalTime windowEnd, double offsetMs);
+    void startTrackNotes(const all_track_handles_with_settings::ResultEntry& track, MusicalTime windowEnd,
+                         double offsetMs);
+    void stopAllNotes(double offsetMs);
+    void storePlayRange(const PlayRange& range);
+    void publishPosition(MusicalTime periodStart);
+    double wallClockAt(MusicalTime time, double offsetMs) const;
+
+    mutable SpinLock rangeLock;
+    PlayRange playRange;
+    double bpm = 120.0;
+    Project& project;
+    std::vector<all_track_handles_with_settings::ResultEntry> trackCache;
+    std::vector<Note> noteCache;
+    std::vector<PlayingEntry> playingEntries;
+    // The clock when the current period began.
+    double now = 0.0;
+    // Elapsed time not yet turned into whole ticks.
+    double carryMs = 0.0;
+    double msPerTick = 0.0;
+    // Where the current period has got to; published to position when the period ends.
+    MusicalTime cursor;
+};
+} // namespace orbelane::music

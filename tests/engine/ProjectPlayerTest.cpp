@@ -1,0 +1,533 @@
+#include "engine/HighResProjectPlayer.h"
+#include "engine/ProjectPlayer.h"
+#include "engine/TransportControl.h"
+#include "model/Project.h"
+#include "tests/engine/PlayerTestSupport.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <future>
+#include <limits>
+#include <memory>
+#include <thread>
+
+namespace orbelane::music
+{
+namespace
+{
+using testing::leaf_with_notes;
+using testing::ManualClock;
+using testing::off;
+using testing::on;
+using testing::RecordedNotes;
+using testing::track_playing;
+
+// At 120 quarter notes per minute.
+constexpr double ms_per_tick = 2000.0 / 10368.0;
+constexpr double period_ms = 17.0;
+constexpr std::int64_t ticks_per_period = 88; // 88.128, the rest is carried
+
+class ProjectPlayerTest : public ::testing::Test
+{
+protected:
+    // One track "piano" at volume 0.9 holding notes in a leaf of the given length.
+    void loadTrack(std::vector<Note> notes, MusicalTime length = 10 * durations::four_whole_notes)
+    {
+        Song song;
+        song.tracks.push_back(track_playing("piano"));
+        song.sections.push_back(leaf_with_notes(song.tracks.front().id, std::move(notes), length));
+        project.replaceSong(std::move(song));
+    }
+
+    void editSong(const std::function<void(Song&)>& edit) { project.song.write(edit); }
+
+    void setLoop(MusicalTime start, MusicalTime end)
+    {
+        editSong([&](Song& song) { song.looping = {true, start, end}; });
+    }
+
+    ProjectPlayer& startPlayer()
+    {
+        player = std::make_unique<ProjectPlayer>(project);
+        const auto callbacks = recorded.callbacks();
+        player->noteOn = callbacks.noteOn;
+        player->noteOff = callbacks.noteOff;
+        player->playing = true;
+        return *player;
+    }
+
+    // One period: the clock moves on by ms and the player covers it. Returns the clock at the
+    // period's start, which the player stamps its events from.
+    double period(double ms = period_ms)
+    {
+        clock.now += ms;
+        player->advance(ms);
+        return clock.now;
+    }
+
+    static double at(double periodStart, std::int64_t ticksIntoWindow)
+    {
+        return periodStart + static_cast<double>(ticksIntoWindow) * ms_per_tick;
+    }
+
+    ManualClock clock;
+    Project project;
+    RecordedNotes recorded;
+    std::unique_ptr<ProjectPlayer> player;
+};
+
+MATCHER_P(EventsNear, expected, "")
+{
+    if (arg.size() != expected.size())
+        return false;
+    for (std::size_t i = 0; i < arg.size(); ++i)
+    {
+        auto a = arg[i];
+        auto e = expected[i];
+        if (std::abs(a.timeMs - e.timeMs) > 1e-6 || std::abs(a.velocity - e.velocity) > 1e-6f)
+            return false;
+        a.timeMs = e.timeMs;
+        a.velocity = e.velocity;
+        if (!(a == e))
+            return false;
+    }
+    return true;
+}
+
+struct TickCase
+{
+    double bpm;
+    double periodMs;
+    int periods;
+    std::int64_t expectedPosition;
+};
+
+class PlayerTicks : public ProjectPlayerTest, public ::testing::WithParamInterface<TickCase>
+{
+};
+
+// Whole ticks per period, the rest carried: the song keeps pace with the clock.
+TEST_P(PlayerTicks, PositionFollowsTheClockAtTheTempo)
+{
+    const auto& param = GetParam();
+    loadTrack({});
+    editSong([&](Song& song) { song.bpm = param.bpm; });
+    startPlayer();
+    for (int i = 0; i < param.periods; ++i)
+        period(param.periodMs);
+    EXPECT_EQ(player->position.load(), param.expectedPosition);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tempos, PlayerTicks,
+                         ::testing::Values(TickCase{120.0, 17.0, 1, 88},   // 88.128
+                                           TickCase{120.0, 17.0, 8, 705},  // 705.024
+                                           TickCase{120.0, 17.0, 125, 11016}, // exactly 11016
+                                           TickCase{90.0, 17.0, 1, 66},    // 66.096
+                                           TickCase{60.0, 10.0, 3, 77},    // 25.92 × 3 = 77.76
+                                           TickCase{60.0, 10.0, 4, 103})); // 103.68
+
+TEST_F(ProjectPlayerTest, CarryKeepsAThousandPeriodsInStepWithTheClock)
+{
+    loadTrack({});
+    startPlayer();
+    for (int i = 0; i < 1000; ++i)
+        period();
+    // 17 s at 5.184 ticks per ms.
+    EXPECT_NEAR(static_cast<double>(player->position.load().ticks()), 88128.0, 1.0);
+}
+
+TEST_F(ProjectPlayerTest, NotesStartAndEndAtTheirWallClockTimes)
+{
+    loadTrack({{0, 100, 60, 0.8f}, {88, 1000, 62, 1.0f}});
+    startPlayer();
+
+    const auto first = period();
+    // The note at the window's end waits for the next window.
+    EXPECT_THAT(recorded.take(), EventsNear(std::vector{on("piano", 60, 0.72f, first)}));
+
+    const auto second = period();
+    EXPECT_THAT(recorded.take(), EventsNear(std::vector{off("piano", 60, at(second, 100 - 88)),
+                                                        on("piano", 62, 0.9f, second)}));
+}
+
+TEST_F(ProjectPlayerTest, ChordTrackPlaysItsVoicingOnItsInstrument)
+{
+    Song song;
+    song.chord_track.instrument = "chords";
+    Section section;
+    section.children = Clips{{ChordEntry{{0, {4, 7}}, durations::whole_note, {{10, 2000, 48, 1.0f}, {10, 2000, 52, 1.0f}}}},
+                             {}};
+    song.sections.push_back(section);
+    project.replaceSong(song);
+    startPlayer();
+
+    const auto start = period();
+    EXPECT_THAT(recorded.take(), EventsNear(std::vector{on("chords", 48, 0.9f, at(start, 10)),
+                                                        on("chords", 52, 0.9f, at(start, 10))}));
+}
+
+TEST_F(ProjectPlayerTest, StoppingEndsEverySoundingNoteAtThePeriodStart)
+{
+    loadTrack({{0, 5000, 60, 1.0f}, {10, 5000, 64, 1.0f}});
+    startPlayer();
+    period();
+    recorded.take();
+
+    player->playing = false;
+    const auto stopped = period();
+    EXPECT_THAT(recorded.take(), EventsNear(std::vector{off("piano", 60, stopped), off("piano", 64, stopped)}));
+    EXPECT_EQ(player->position.load(), ticks_per_period);
+
+    period();
+    EXPECT_TRUE(recorded.take().empty());
+}
+
+TEST_F(ProjectPlayerTest, PeriodEndingOnTheRangeEndWrapsInTheNextPeriodWithoutPlaying)
+{
+    loadTrack({{0, 10, 60, 1.0f}, {150, 100, 64, 1.0f}});
+    setLoop(0, 2 * ticks_per_period);
+    startPlayer();
+    period();
+    period();
+    EXPECT_EQ(player->position.load(), 2 * ticks_per_period);
+    recorded.take();
+
+    const auto wrap = period();
+    EXPECT_THAT(recorded.take(), EventsNear(std::vector{off("piano", 64, wrap)}));
+    EXPECT_EQ(player->position.load(), 0);
+
+    const auto again = period();
+    EXPECT_THAT(recorded.take(), EventsNear(std::vector{on("piano", 60, 0.9f, again)}));
+}
+
+TEST_F(ProjectPlayerTest, PeriodCrossingTheRangeEndEndsNotesThereAndGoesOnFromTheStart)
+{
+    loadTrack({{0, 5, 60, 1.0f}, {70, 100, 64, 1.0f}});
+    setLoop(0, ticks_per_period - 10);
+    startPlayer();
+
+    const auto start = period();
+    const auto rangeEnd = at(start, ticks_per_period - 10);
+    EXPECT_THAT(recorded.take(), EventsNear(std::vector{
+                                     on("piano", 60, 0.9f, start),
+                                     on("piano", 64, 0.9f, at(start, 70)),
+                                     off("piano", 60, rangeEnd),
+                                     off("piano", 64, rangeEnd),
+                                     on("piano", 60, 0.9f, rangeEnd),
+                                 }));
+    EXPECT_EQ(player->position.load(), 10);
+}
+
+TEST_F(ProjectPlayerTest, SongOfLengthZeroKeepsThePositionAtZeroAndPlaysNothing)
+{
+    project.replaceSong(Song{});
+    startPlayer();
+    player->position = 500;
+    for (int i = 0; i < 3; ++i)
+    {
+        period();
+        EXPECT_EQ(player->position.load(), 0);
+    }
+    EXPECT_TRUE(recorded.take().empty());
+}
+
+TEST_F(ProjectPlayerTest, ChangedRangeMovesAPositionOutsideItToItsStart)
+{
+    loadTrack({});
+    startPlayer();
+    player->playing = false;
+    player->position = 30000;
+
+    setLoop(1000, 20000);
+    period();
+    EXPECT_EQ(player->position.load(), 1000);
+    EXPECT_EQ(player->readPlayRange(), (PlayRange{1000, 20000}));
+
+    player->position = 5000;
+    setLoop(2000, 20000);
+    period();
+    EXPECT_EQ(player->position.load(), 5000);
+}
+
+struct MixCase
+{
+    const char* name;
+    std::function<void(Song&)> mix;
+    // Velocity of the chord track, track one and track two; 0 stays silent.
+    std::array<float, 3> velocities;
+};
+
+class PlayerMix : public ProjectPlayerTest, public ::testing::WithParamInterface<MixCase>
+{
+};
+
+TEST_P(PlayerMix, MuteSoloAndVolumeDecideWhatSoundsAndHowLoud)
+{
+    Song song;
+    song.chord_track.instrument = "chords";
+    song.tracks = {track_playing("one"), track_playing("two")};
+    Section section;
+    Clips clips;
+    clips.chords = {ChordEntry{{0, {}}, durations::whole_note, {{0, 100, 48, 1.0f}}}};
+    clips.clipByTrack[song.tracks[0].id] = {{0, 100, 60, 1.0f}};
+    clips.clipByTrack[song.tracks[1].id] = {{0, 100, 72, 1.0f}};
+    section.children = clips;
+    song.sections.push_back(section);
+    GetParam().mix(song);
+    project.replaceSong(song);
+    startPlayer();
+
+    const auto start = period();
+    std::vector<testing::NoteEvent> expected;
+    const std::array<std::pair<const char*, int>, 3> notes{{{"chords", 48}, {"one", 60}, {"two", 72}}};
+    for (std::size_t i = 0; i < notes.size(); ++i)
+        if (GetParam().velocities[i] > 0.0f)
+            expected.push_back(on(notes[i].first, notes[i].second, GetParam().velocities[i], start));
+    EXPECT_THAT(recorded.take(), EventsNear(expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tracks, PlayerMix,
+    ::testing::Values(
+        MixCase{"plain", [](Song&) {}, {0.9f, 0.9f, 0.9f}},
+        MixCase{"muted", [](Song& s) { s.tracks[0].settings.mute = true; }, {0.9f, 0.0f, 0.9f}},
+        MixCase{"soloed", [](Song& s) { s.tracks[1].settings.solo = true; }, {0.0f, 0.0f, 0.9f}},
+        MixCase{"chordsSoloed", [](Song& s) { s.chord_track.solo = true; }, {0.9f, 0.0f, 0.0f}},
+        MixCase{"mutedAndSoloed",
+                [](Song& s) {
+                    s.tracks[0].settings.mute = true;
+                    s.tracks[0].settings.solo = true;
+                },
+                {0.0f, 0.0f, 0.0f}},
+        MixCase{"halfVolume", [](Song& s) { s.tracks[0].settings.volume = 0.5f; }, {0.9f, 0.5f, 0.9f}},
+        MixCase{"loudVolume", [](Song& s) { s.tracks[0].settings.volume = 3.0f; }, {0.9f, 1.0f, 0.9f}},
+        MixCase{"inaudible", [](Song& s) { s.tracks[0].settings.volume = 0.00005f; }, {0.9f, 0.0f, 0.9f}}),
+    [](const auto& info) { return std::string{info.param.name}; });
+
+TEST_F(ProjectPlayerTest, NoteSoundingWhenItsTrackIsMutedEndsAtItsOwnEnd)
+{
+    loadTrack({{0, 100, 60, 1.0f}, {120, 10, 62, 1.0f}});
+    startPlayer();
+    period();
+    recorded.take();
+
+    editSong([](Song& song) { song.tracks.front().settings.mute = true; });
+    const auto second = period();
+    EXPECT_THAT(recorded.take(), EventsNear(std::vector{off("piano", 60, at(second, 100 - 88))}));
+}
+
+TEST_F(ProjectPlayerTest, StoredVelocitiesAndPitchesOutsideTheirRangesNeverReachTheOutputs)
+{
+    loadTrack({{0, 100, 60, 2.0f}, {0, 100, 200, 1.0f}, {0, 100, -3, 1.0f}, {10, 100, 61, -1.0f}});
+    startPlayer();
+    const auto start = period();
+    EXPECT_THAT(recorded.take(), EventsNear(std::vector{on("piano", 60, 1.0f, start),
+                                                        on("piano", 61, 0.0f, at(start, 10))}));
+}
+
+TEST_F(ProjectPlayerTest, PositionMovedBeforeASoundingNoteEndsItAtTheNextPeriodStart)
+{
+    loadTrack({{1000, 5000, 60, 1.0f}});
+    startPlayer();
+    player->position = 990;
+    period();
+    recorded.take();
+
+    player->position = 0;
+    const auto jumped = period();
+    EXPECT_THAT(recorded.take(), EventsNear(std::vector{off("piano", 60, jumped)}));
+}
+
+TEST_F(ProjectPlayerTest, PositionMovedInsideASoundingNoteKeepsItUntilItsEnd)
+{
+    loadTrack({{1000, 5000, 60, 1.0f}});
+    startPlayer();
+    player->position = 990;
+    period();
+    recorded.take();
+
+    player->position = 5950;
+    const auto jumped = period();
+    EXPECT_THAT(recorded.take(), EventsNear(std::vector{off("piano", 60, at(jumped, 6000 - 5950))}));
+}
+
+class PlayerUnusableTempo : public ProjectPlayerTest, public ::testing::WithParamInterface<double>
+{
+};
+
+// The period stands still; once the tempo is usable again the player goes on in step.
+TEST_P(PlayerUnusableTempo, FromTheHostStandsStillWithoutPoisoningTheCarry)
+{
+    loadTrack({{0, 100, 60, 1.0f}, {88, 10, 62, 1.0f}});
+    startPlayer();
+    auto hostTempo = GetParam();
+    player->bpmSource = [&hostTempo](double& bpm) { bpm = hostTempo; };
+
+    period();
+    period();
+    EXPECT_TRUE(recorded.take().empty());
+    EXPECT_EQ(player->position.load(), 0);
+
+    hostTempo = 120.0;
+    const auto start = period();
+    EXPECT_THAT(recorded.take(), EventsNear(std::vector{on("piano", 60, 0.9f, start)}));
+    EXPECT_EQ(player->position.load(), ticks_per_period);
+    period();
+    EXPECT_EQ(player->position.load(), 2 * ticks_per_period);
+}
+
+TEST_P(PlayerUnusableTempo, FromTheSongStandsStillAndStillStopsSoundingNotes)
+{
+    loadTrack({{0, 100, 60, 1.0f}});
+    startPlayer();
+    period();
+    recorded.take();
+
+    editSong([tempo = GetParam()](Song& song) { song.bpm = tempo; });
+    period();
+    EXPECT_TRUE(recorded.take().empty());
+    EXPECT_EQ(player->position.load(), ticks_per_period);
+
+    player->playing = false;
+    const auto stopped = period();
+    EXPECT_THAT(recorded.take(), EventsNear(std::vector{off("piano", 60, stopped)}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Tempos, PlayerUnusableTempo,
+                         ::testing::Values(0.0, -120.0, std::numeric_limits<double>::quiet_NaN(),
+                                           std::numeric_limits<double>::infinity()));
+
+struct ElapsedCase
+{
+    double elapsedMs;
+    std::int64_t expectedTicks;
+};
+
+class PlayerElapsed : public ProjectPlayerTest, public ::testing::WithParamInterface<ElapsedCase>
+{
+};
+
+// A clock step (suspend, time adjustment) neither fires a burst of notes nor runs backwards.
+TEST_P(PlayerElapsed, PeriodCoversAtMostAQuarterSecond)
+{
+    loadTrack({});
+    startPlayer();
+    player->position = 1000;
+    player->advance(GetParam().elapsedMs);
+    EXPECT_EQ(player->position.load(), 1000 + GetParam().expectedTicks);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, PlayerElapsed,
+                         ::testing::Values(ElapsedCase{17.0, 88}, ElapsedCase{250.0, 1296},
+                                           ElapsedCase{10'000.0, 1296}, ElapsedCase{-50.0, 0},
+                                           ElapsedCase{std::numeric_limits<double>::quiet_NaN(), 0}));
+
+TEST_F(ProjectPlayerTest, PositionSetFromOutsideDuringAPeriodIsNotOverwritten)
+{
+    loadTrack({{0, 100, 60, 1.0f}});
+    startPlayer();
+    // The note-on comes in the middle of the period, as a click on the timeline may.
+    player->noteOn = [this](const std::string&, int, float, double) { player->position = 20000; };
+    period();
+    EXPECT_EQ(player->position.load(), 20000);
+}
+
+TEST_F(ProjectPlayerTest, PositionSetFromOutsideDuringAWrapIsNotOverwritten)
+{
+    loadTrack({{50, 10, 60, 1.0f}});
+    setLoop(0, 60);
+    startPlayer();
+    player->noteOn = [this](const std::string&, int, float, double) { player->position = 30; };
+    period();
+    EXPECT_EQ(player->position.load(), 30);
+}
+
+// Holds the song's write lock on another thread, as a command does, until released.
+class EditInProgress
+{
+public:
+    explicit EditInProgress(Project& project)
+        : writer([this, &project] {
+              project.song.write([this](Song&) {
+                  locked.set_value();
+                  release.get_future().wait();
+              });
+          })
+    {
+        locked.get_future().wait();
+    }
+
+    ~EditInProgress()
+    {
+        release.set_value();
+        writer.join();
+    }
+
+private:
+    std::promise<void> locked;
+    std::promise<void> release;
+    std::thread writer;
+};
+
+TEST_F(ProjectPlayerTest, PeriodThatCannotReadTheSongSkipsItsNotesButKeepsTime)
+{
+    loadTrack({{0, 10, 60, 1.0f}, {100, 10, 62, 1.0f}}, 1000);
+    editSong([](Song& song) { song.bpm = 60.0; });
+    startPlayer();
+    {
+        const EditInProgress edit{project};
+        period(34.0); // at 60 bpm as at 120: the tempo read last holds
+        period(34.0);
+        EXPECT_TRUE(recorded.take().empty());
+        EXPECT_EQ(player->position.load(), 2 * ticks_per_period);
+        EXPECT_EQ(player->readPlayRange(), (PlayRange{0, 1000}));
+    }
+    period(34.0);
+    EXPECT_EQ(player->position.load(), 3 * ticks_per_period);
+}
+
+TEST_F(ProjectPlayerTest, HighResPlayerTakesElapsedTimeFromTheClock)
+{
+    loadTrack({});
+    HighResProjectPlayer highRes{project};
+    highRes.playing = true;
+
+    clock.now += period_ms;
+    highRes.hiResTimerCallback();
+    EXPECT_EQ(highRes.position.load(), ticks_per_period);
+
+    clock.now += 60'000.0;
+    highRes.hiResTimerCallback();
+    EXPECT_EQ(highRes.position.load(), ticks_per_period + 1296);
+
+    clock.now -= 1000.0;
+    highRes.hiResTimerCallback();
+    EXPECT_EQ(highRes.position.load(), ticks_per_period + 1296);
+}
+
+TEST(TransportControl, ReachesThePlayerAndTheLinkFlag)
+{
+    Project project;
+    ProjectPlayer player{project};
+    std::atomic<bool> linked{true};
+
+    const auto standalone = transport_control_of(player);
+    EXPECT_FALSE(standalone.isLinkedToHost);
+    EXPECT_FALSE(standalone.setLinkedToHost);
+
+    const auto transport = transport_control_of(player, linked);
+    transport.setPlaying(true);
+    transport.setPosition(1234);
+    EXPECT_TRUE(player.playing.load());
+    EXPECT_EQ(player.position.load(), 1234);
+    EXPECT_TRUE(standalone.isPlaying());
+    EXPECT_EQ(standalone.getPosition(), 1234);
+
+    EXPECT_TRUE(transport.isLinkedToHost());
+    transport.setLinkedToHost(false);
+    EXPECT_FALSE(linked.load());
+}
+} // namespace
+} // namespace orbelane::music

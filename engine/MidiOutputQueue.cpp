@@ -1,0 +1,79 @@
+#include "engine/MidiOutputQueue.h"
+
+#include <algorithm>
+
+namespace orbelane::music
+{
+namespace
+{
+using Messages = std::vector<juce::MidiMessage>;
+
+// A note-off, or a note-on with velocity 0.
+bool is_note_off(const juce::MidiMessage& message)
+{
+    return message.isNoteOff(true);
+}
+
+// Returns whether the incoming message still has a place.
+bool make_room(Messages& queued, const juce::MidiMessage& incoming)
+{
+    const auto oldestOther = std::find_if(queued.begin(), queued.end(),
+                                          [](const auto& message) { return !is_note_off(message); });
+    if (oldestOther != queued.end())
+    {
+        queued.erase(oldestOther);
+        return true;
+    }
+    if (!is_note_off(incoming))
+        return false;
+    queued.erase(queued.begin());
+    return true;
+}
+} // namespace
+
+MidiOutputQueue::MidiOutputQueue()
+{
+    messages.write([](Messages& queued) { queued.reserve(capacity); });
+}
+
+void MidiOutputQueue::push(juce::MidiMessage message)
+{
+    messages.write([&message](Messages& queued) {
+        message.setTimeStamp(resolve_due_now(message.getTimeStamp()));
+        if (queued.size() < capacity || make_room(queued, message))
+            queued.push_back(std::move(message));
+    });
+}
+
+void MidiOutputQueue::drainIntoBlock(juce::MidiBuffer& midiOut, int numSamples, double sampleRate)
+{
+    drainIntoBlock(midiOut, BlockWindow::endingNow(numSamples, sampleRate));
+}
+
+void MidiOutputQueue::drainIntoBlock(juce::MidiBuffer& midiOut, const BlockWindow& block)
+{
+    messages.tryWrite([&midiOut, &block](Messages& queued) {
+        const auto done = std::remove_if(queued.begin(), queued.end(), [&](const auto& message) {
+            return placeInBlock(message, midiOut, block);
+        });
+        queued.erase(done, queued.end());
+    });
+}
+
+bool MidiOutputQueue::placeInBlock(const juce::MidiMessage& message, juce::MidiBuffer& midiOut,
+                                   const BlockWindow& block)
+{
+    const auto placement = place_in_block(message.getTimeStamp(), is_note_off(message), block);
+    switch (placement.verdict)
+    {
+    case Placement::Verdict::play:
+        midiOut.addEvent(message, placement.sample);
+        return true;
+    case Placement::Verdict::expired:
+        return true;
+    case Placement::Verdict::pending:
+        return false;
+    }
+    return false;
+}
+} // namespace orbelane::music

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "engine/BlockPlacement.h"
+#include "model/Guarded.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <cstddef>
+#include <vector>
+
+namespace orbelane::music
+{
+// Time-stamped MIDI messages on their way from the threads that decide them to the audio
+// thread, which writes each into the block that covers its time. Time stamps are wall-clock
+// milliseconds (platform::now_ms).
+class MidiOutputQueue
+{
+public:
+    // A message pushed with this time stamp is due now.
+    static constexpr double nowSentinel = dueNow;
+    // When the host stops calling the audio callback the queue stops growing here.
+    static constexpr std::size_t capacity = 4096;
+
+    MidiOutputQueue();
+
+    // Any thread but the audio thread. When the queue is full, the oldest message that is
+    // not a note-off makes room; note-offs go only when nothing else is left, so no note is
+    // left hanging while a note-on could be dropped instead.
+    void push(juce::MidiMessage message);
+
+    // Audio thread, once per block before any audio is rendered; numSamples and sampleRate
+    // above 0. Never waits: when a producer holds the lock, everything stays queued.
+    void drainIntoBlock(juce::MidiBuffer& midiOut, int numSamples, double sampleRate);
+    void drainIntoBlock(juce::MidiBuffer& midiOut, const BlockWindow& block);
+
+    // Writes the message into the block when it is due there (or late within tolerance).
+    // True when the message is done with: written or discarded.
+    static bool placeInBlock(const juce::MidiMessage& message, juce::MidiBuffer& midiOut,
+                             const BlockWindow& block);
+
+private:
+    Guarded<std::vector<juce::MidiMessage>> messages;
+};
+} // namespace orbelane::music

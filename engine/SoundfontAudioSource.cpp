@@ -1,0 +1,215 @@
+#include "engine/SoundfontAudioSource.h"
+
+#include <fluidsynth.h>
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cmath>
+#include <span>
+#include <stdexcept>
+
+using orbelane::music::BlockWindow;
+using orbelane::music::NoteEvent;
+using orbelane::music::PlacedNoteEvent;
+
+namespace
+{
+constexpr double maxSynthRate = 96000.0;
+constexpr int polyphony = 256;
+constexpr float gain = 0.55f;
+constexpr int channel = 0;
+// Room for the synth's output between two upsampling steps.
+constexpr int minSynthBlock = 1024;
+
+// FluidSynth prefers a new synth over a new rate; a new synth would have to load its
+// SoundFont again, so the rate is changed in place.
+void set_synth_rate(fluid_synth_t* synth, double rate)
+{
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    fluid_synth_set_sample_rate(synth, static_cast<float>(rate));
+#pragma GCC diagnostic pop
+}
+
+// Adds the next numSamples of the synth, its reverb and chorus mixed in.
+void add_synth_output(fluid_synth_t* synth, float* left, float* right, int numSamples)
+{
+    if (numSamples <= 0)
+        return;
+    std::array<float*, 2> dry{left, right};
+    std::array<float*, 4> effects{left, right, left, right};
+    fluid_synth_process(synth, numSamples, static_cast<int>(effects.size()), effects.data(),
+                        static_cast<int>(dry.size()), dry.data());
+}
+} // namespace
+
+// Walks the events of one block along the synth's own sample stream, which runs at the
+// output rate divided by the rate divider.
+class SoundfontAudioSource::EventCursor
+{
+public:
+    EventCursor(std::span<const PlacedNoteEvent> events, int rateDivider)
+        : events(events), rateDivider(rateDivider)
+    {
+    }
+
+    bool nextIsDue() const { return hasNext() && samplesUntilNext() == 0; }
+    bool hasNext() const { return next != events.size(); }
+
+    int samplesUntilNext() const
+    {
+        if (!hasNext())
+            return INT_MAX;
+        return std::max(0, events[next].sample / rateDivider - rendered);
+    }
+
+    const NoteEvent& take() { return events[next++].event; }
+    void advance(int numSamples) { rendered += numSamples; }
+
+private:
+    std::span<const PlacedNoteEvent> events;
+    int rateDivider;
+    std::size_t next = 0;
+    int rendered = 0;
+};
+
+SoundfontAudioSource::SoundfontAudioSource()
+    : settings{new_fluid_settings(), delete_fluid_settings}, synth{nullptr, delete_fluid_synth}
+{
+    if (settings != nullptr)
+        synth.reset(new_fluid_synth(settings.get()));
+    if (synth == nullptr)
+        throw std::runtime_error("FluidSynth could not create a synthesizer");
+    fluid_synth_set_polyphony(synth.get(), polyphony);
+    fluid_synth_set_gain(synth.get(), gain);
+}
+
+SoundfontAudioSource::~SoundfontAudioSource() = default;
+
+void SoundfontAudioSource::prepareToPlay(int samplesPerBlockExpected, double sampleRate)
+{
+    outputRate = 0.0;
+    if (!(sampleRate > 0.0))
+        return;
+    rateDivider = static_cast<int>(std::ceil(sampleRate / maxSynthRate));
+    set_synth_rate(synth.get(), sampleRate / rateDivider);
+    if (rateDivider > 1)
+        synthOutput.setSize(2, std::max(samplesPerBlockExpected, minSynthBlock) / rateDivider + 2);
+    for (auto& upsampler : upsamplers)
+        upsampler.reset();
+    upsamplerPosition = 1.0;
+    outputRate = sampleRate;
+}
+
+void SoundfontAudioSource::releaseResources()
+{
+    fluid_synth_system_reset(synth.get());
+}
+
+void SoundfontAudioSource::getNextAudioBlock(const juce::AudioSourceChannelInfo& info)
+{
+    info.clearActiveBufferRegion();
+    if (info.numSamples > 0 && outputRate > 0.0)
+        renderNextBlock(info, BlockWindow::endingNow(info.numSamples, outputRate));
+}
+
+void SoundfontAudioSource::renderNextBlock(const juce::AudioSourceChannelInfo& info, const BlockWindow& block)
+{
+    const juce::ScopedTryLock held{lock};
+    if (!held.isLocked() || outputRate <= 0.0 || info.numSamples <= 0 || info.buffer->getNumChannels() == 0)
+        return;
+    auto* left = info.buffer->getWritePointer(0, info.startSample);
+    auto* right = info.buffer->getNumChannels() > 1 ? info.buffer->getWritePointer(1, info.startSample) : left;
+    EventCursor events{pendingNotes.takeDue(block), rateDivider};
+    if (rateDivider == 1)
+        synthesize(left, right, info.numSamples, events);
+    else
+        renderUpsampled(left, right, info.numSamples, events);
+    while (events.hasNext())
+        play(events.take());
+}
+
+void SoundfontAudioSource::noteOn(int key, int velocity, double timeMs)
+{
+    if (key < 0 || key > 127)
+        return;
+    pendingNotes.push({timeMs, key, std::clamp(velocity, 0, 127)});
+}
+
+void SoundfontAudioSource::noteOff(int key, double timeMs)
+{
+    noteOn(key, 0, timeMs);
+}
+
+bool SoundfontAudioSource::loadSoundfont(const juce::String& newPath)
+{
+    if (newPath == path)
+        return false;
+    // Stored first, so that a path that fails is not tried again on the next request.
+    path = newPath;
+    const juce::ScopedLock held{lock};
+    fluid_synth_system_reset(synth.get());
+    if (fluid_synth_sfcount(synth.get()) > 0 && fluid_synth_sfunload(synth.get(), soundfontId, 1) != FLUID_OK)
+        return false;
+    soundfontId = fluid_synth_sfload(synth.get(), path.toRawUTF8(), 1);
+    return soundfontId != FLUID_FAILED;
+}
+
+void SoundfontAudioSource::play(const NoteEvent& event)
+{
+    if (event.isNoteOff())
+        fluid_synth_noteoff(synth.get(), channel, event.key);
+    else
+        fluid_synth_noteon(synth.get(), channel, event.key, event.velocity);
+}
+
+void SoundfontAudioSource::synthesize(float* left, float* right, int numSamples, EventCursor& events)
+{
+    for (auto done = 0;;)
+    {
+        while (events.nextIsDue())
+            play(events.take());
+        if (done == numSamples)
+            return;
+        const auto run = std::min(numSamples - done, events.samplesUntilNext());
+        add_synth_output(synth.get(), left + done, right + done, run);
+        done += run;
+        events.advance(run);
+    }
+}
+
+void SoundfontAudioSource::renderUpsampled(float* left, float* right, int numSamples, EventCursor& events)
+{
+    const auto ratio = 1.0 / rateDivider;
+    const auto maxRun = (synthOutput.getNumSamples() - 2) * rateDivider;
+    for (auto done = 0; done < numSamples;)
+    {
+        const auto run = std::min(numSamples - done, maxRun);
+        const auto inputs = upsamplerInputsFor(run);
+        synthOutput.clear(0, inputs);
+        synthesize(synthOutput.getWritePointer(0), synthOutput.getWritePointer(1), inputs, events);
+        [[maybe_unused]] const auto used =
+            upsamplers[0].processAdding(ratio, synthOutput.getReadPointer(0), left + done, run, 1.0f);
+        upsamplers[1].processAdding(ratio, synthOutput.getReadPointer(1), right + done, run, 1.0f);
+        jassert(used == inputs);
+        done += run;
+    }
+}
+
+int SoundfontAudioSource::upsamplerInputsFor(int numOutputs)
+{
+    // Steps exactly as the interpolators do, so the synth renders just the samples they read.
+    const auto ratio = 1.0 / rateDivider;
+    auto inputs = 0;
+    for (auto i = 0; i < numOutputs; ++i)
+    {
+        while (upsamplerPosition >= 1.0)
+        {
+            ++inputs;
+            upsamplerPosition -= 1.0;
+        }
+        upsamplerPosition += ratio;
+    }
+    return inputs;
+}

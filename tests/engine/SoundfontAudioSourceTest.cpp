@@ -1,0 +1,332 @@
+#include "SignalMeasures.h"
+
+#include "engine/SoundfontAudioSource.h"
+#include "platform/Clock.h"
+
+#include <fluidsynth.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace orbelane::music
+{
+namespace
+{
+using testing::fundamental_hz;
+using testing::onset;
+using testing::rms;
+
+const juce::String soundfontPath{TESSARO_TEST_SOUNDFONT};
+constexpr int a4 = 69;
+// FluidSynth's reverb keeps a faint noise floor (around 1e-8) even without any note.
+constexpr double silence = 1.0e-6;
+
+std::unique_ptr<SoundfontAudioSource> loaded_source(double sampleRate, int blockSize = 512)
+{
+    auto source = std::make_unique<SoundfontAudioSource>();
+    EXPECT_TRUE(source->loadSoundfont(soundfontPath));
+    source->prepareToPlay(blockSize, sampleRate);
+    return source;
+}
+
+// Feeds a source consecutive blocks on a timeline of its own: block k stands for the
+// milliseconds from k × blockMs to (k + 1) × blockMs after origin.
+class BlockTimeline
+{
+public:
+    BlockTimeline(SoundfontAudioSource& source, double sampleRate, int blockSize, int numChannels = 2)
+        : source(source), sampleRate(sampleRate), blockSize(blockSize), buffer(numChannels, blockSize)
+    {
+    }
+
+    // The middle of a sample, counted from the first sample of block 0.
+    double timeOfSample(double sample) const { return origin + (sample + 0.5) * 1000.0 / sampleRate; }
+    double timeOfSecond(double second) const { return origin + second * 1000.0; }
+
+    // The left channel of the next numBlocks blocks.
+    std::vector<float> render(int numBlocks)
+    {
+        std::vector<float> left;
+        for (auto i = 0; i < numBlocks; ++i, ++blocksRendered)
+        {
+            buffer.clear();
+            const auto endMs = origin + (blocksRendered + 1) * (1000.0 / sampleRate * blockSize);
+            source.renderNextBlock({&buffer, 0, blockSize}, BlockWindow::endingAt(endMs, blockSize, sampleRate));
+            left.insert(left.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + blockSize);
+        }
+        return left;
+    }
+
+    std::vector<float> renderSeconds(double seconds)
+    {
+        return render(static_cast<int>(std::ceil(seconds * sampleRate / blockSize)));
+    }
+
+    const juce::AudioBuffer<float>& lastBlock() const { return buffer; }
+
+private:
+    SoundfontAudioSource& source;
+    double sampleRate;
+    int blockSize;
+    juce::AudioBuffer<float> buffer;
+    double origin = 1'000'000.0;
+    int blocksRendered = 0;
+};
+
+std::span<const float> seconds_of(const std::vector<float>& signal, double sampleRate, double from, double to)
+{
+    const auto first = static_cast<std::size_t>(from * sampleRate);
+    const auto last = std::min(signal.size(), static_cast<std::size_t>(to * sampleRate));
+    return std::span<const float>{signal}.subspan(first, last - first);
+}
+
+// How long FluidSynth on its own takes from a note-on to the first sound of that note,
+// rendering at synthRate from a fresh synth.
+int fluidsynth_onset_delay(double synthRate, int key)
+{
+    auto* settings = new_fluid_settings();
+    fluid_settings_setnum(settings, "synth.sample-rate", synthRate);
+    auto* synth = new_fluid_synth(settings);
+    fluid_synth_set_gain(synth, 0.55f);
+    fluid_synth_sfload(synth, soundfontPath.toRawUTF8(), 1);
+    fluid_synth_noteon(synth, 0, key, 100);
+    std::vector<float> left(16384);
+    std::vector<float> right(left.size());
+    fluid_synth_write_float(synth, static_cast<int>(left.size()), left.data(), 0, 1, right.data(), 0, 1);
+    delete_fluid_synth(synth);
+    delete_fluid_settings(settings);
+    return onset(left).value_or(-1);
+}
+
+class SoundfontPitch : public ::testing::TestWithParam<double>
+{
+};
+
+TEST_P(SoundfontPitch, PlaysA4At440Hz)
+{
+    const auto sampleRate = GetParam();
+    const auto source = loaded_source(sampleRate);
+    BlockTimeline timeline{*source, sampleRate, 512};
+    source->noteOn(a4, 100, timeline.timeOfSample(0));
+
+    const auto sound = timeline.renderSeconds(0.5);
+    const auto pitch = fundamental_hz(seconds_of(sound, sampleRate, 0.3, 0.4), sampleRate);
+    ASSERT_TRUE(pitch.has_value());
+    EXPECT_NEAR(*pitch, 440.0, 2.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(SampleRates, SoundfontPitch, ::testing::Values(44100.0, 48000.0, 96000.0, 176400.0, 192000.0));
+
+class SoundfontTiming : public ::testing::TestWithParam<std::tuple<double, int>>
+{
+protected:
+    double sampleRate = std::get<0>(GetParam());
+    int blockSize = std::get<1>(GetParam());
+    // FluidSynth runs at no more than 96 kHz; above, every one of its samples is several of ours.
+    int rateDivider = static_cast<int>(std::ceil(sampleRate / 96000.0));
+};
+
+// FluidSynth starts a note at the next of its own 64-sample steps; the placement has to
+// be exact beyond that.
+TEST_P(SoundfontTiming, StartsEachNoteAtItsTimeStamp)
+{
+    const auto ownDelay = fluidsynth_onset_delay(sampleRate / rateDivider, a4) * rateDivider;
+    ASSERT_GT(ownDelay, 0);
+    const auto grid = 64 * rateDivider;
+    const auto resamplerDelay = 4 * rateDivider;
+
+    for (const auto position : {blockSize + 0, blockSize + blockSize / 3, 2 * blockSize - 1, 5 * blockSize / 2})
+    {
+        SCOPED_TRACE("note at sample " + std::to_string(position));
+        const auto source = loaded_source(sampleRate, blockSize);
+        BlockTimeline timeline{*source, sampleRate, blockSize};
+        source->noteOn(a4, 100, timeline.timeOfSample(position));
+
+        const auto sound = timeline.render((position + ownDelay + grid + resamplerDelay) / blockSize + 2);
+        const auto heard = onset(sound);
+        ASSERT_TRUE(heard.has_value());
+        const auto lateBy = *heard - (position + 1) - ownDelay;
+        EXPECT_GE(lateBy, -rateDivider);
+        EXPECT_LT(lateBy, grid + resamplerDelay);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RatesAndBlockSizes, SoundfontTiming,
+                         ::testing::Combine(::testing::Values(44100.0, 48000.0, 96000.0, 192000.0),
+                                            ::testing::Values(64, 250, 1024)));
+
+TEST(SoundfontAudioSource, ANoteOffSilencesItsVoice)
+{
+    const auto sampleRate = 48000.0;
+    const auto held = loaded_source(sampleRate);
+    const auto released = loaded_source(sampleRate);
+    BlockTimeline heldTimeline{*held, sampleRate, 512};
+    BlockTimeline releasedTimeline{*released, sampleRate, 512};
+    held->noteOn(a4, 100, heldTimeline.timeOfSecond(0.0));
+    released->noteOn(a4, 100, releasedTimeline.timeOfSecond(0.0));
+    released->noteOff(a4, releasedTimeline.timeOfSecond(0.3));
+
+    const auto heldSound = heldTimeline.renderSeconds(1.5);
+    const auto releasedSound = releasedTimeline.renderSeconds(1.5);
+    EXPECT_EQ(rms(seconds_of(releasedSound, sampleRate, 0.1, 0.29)), rms(seconds_of(heldSound, sampleRate, 0.1, 0.29)));
+    const auto heldLevel = rms(seconds_of(heldSound, sampleRate, 1.3, 1.5));
+    const auto releasedLevel = rms(seconds_of(releasedSound, sampleRate, 1.3, 1.5));
+    EXPECT_GT(heldLevel, 1e-3);
+    EXPECT_LT(releasedLevel, heldLevel / 100.0);
+}
+
+TEST(SoundfontAudioSource, ANoteOffTooLateToPlayStillEndsItsNote)
+{
+    const auto sampleRate = 48000.0;
+    const auto source = loaded_source(sampleRate);
+    BlockTimeline timeline{*source, sampleRate, 512};
+    source->noteOn(a4, 100, timeline.timeOfSecond(0.0));
+    timeline.renderSeconds(0.5);
+    source->noteOff(a4, timeline.timeOfSecond(-10.0));
+
+    const auto after = timeline.renderSeconds(1.5);
+    EXPECT_LT(rms(seconds_of(after, sampleRate, 1.3, 1.5)), silence);
+}
+
+TEST(SoundfontAudioSource, ANoteOnTooLateToPlayIsDropped)
+{
+    const auto sampleRate = 48000.0;
+    const auto source = loaded_source(sampleRate);
+    BlockTimeline timeline{*source, sampleRate, 512};
+    timeline.renderSeconds(1.0);
+    source->noteOn(a4, 100, timeline.timeOfSecond(0.5));
+    EXPECT_LT(rms(timeline.renderSeconds(0.5)), silence);
+}
+
+TEST(SoundfontAudioSource, ANoteDueNowSoundsInTheNextBlock)
+{
+    double clock = 5'000'000.0;
+    const platform::ScopedClockOverride override{[&clock] { return clock; }};
+    const auto sampleRate = 48000.0;
+    const auto source = loaded_source(sampleRate);
+    source->noteOn(a4, 100, dueNow);
+
+    juce::AudioBuffer<float> buffer{2, 48000};
+    clock += 1000.0;
+    source->renderNextBlock({&buffer, 0, buffer.getNumSamples()}, BlockWindow::endingNow(48000, sampleRate));
+    EXPECT_GT(rms({buffer.getReadPointer(0), 48000}), 1e-3);
+}
+
+TEST(SoundfontAudioSource, KeysOutOfRangeAreIgnoredAndVelocitiesLimited)
+{
+    const auto sampleRate = 44100.0;
+    const auto levelOf = [sampleRate](int key, int velocity) {
+        const auto source = loaded_source(sampleRate);
+        BlockTimeline timeline{*source, sampleRate, 512};
+        source->noteOn(key, velocity, timeline.timeOfSecond(0.0));
+        return rms(timeline.renderSeconds(0.3));
+    };
+    const auto loudest = levelOf(a4, 127);
+    EXPECT_GT(loudest, 1e-3);
+    EXPECT_EQ(levelOf(a4, 1000), loudest);
+    EXPECT_LT(levelOf(a4, 0), silence);
+    EXPECT_LT(levelOf(a4, -20), silence);
+    EXPECT_LT(levelOf(-1, 100), silence);
+    EXPECT_LT(levelOf(128, 100), silence);
+    EXPECT_LT(levelOf(a4 + 256, 100), silence);
+}
+
+TEST(SoundfontAudioSource, RendersIntoTheRequestedRegionOnly)
+{
+    double clock = 5'000'000.0;
+    const platform::ScopedClockOverride override{[&clock] { return clock; }};
+    const auto sampleRate = 44100.0;
+    const auto source = loaded_source(sampleRate);
+    source->noteOn(a4, 100, dueNow);
+    clock += 40.0; // the region is 46 ms long: the note starts early in it
+    juce::AudioBuffer<float> buffer{2, 4096};
+    for (auto channel = 0; channel < 2; ++channel)
+        juce::FloatVectorOperations::fill(buffer.getWritePointer(channel), 7.0f, buffer.getNumSamples());
+
+    source->getNextAudioBlock({&buffer, 1000, 2048});
+
+    for (auto channel = 0; channel < 2; ++channel)
+    {
+        const auto* samples = buffer.getReadPointer(channel);
+        EXPECT_EQ(samples[999], 7.0f);
+        EXPECT_EQ(samples[3048], 7.0f);
+        EXPECT_LT(std::abs(samples[1000]), 1.0f);
+        EXPECT_GT(rms({samples + 1000, 2048}), 1e-4);
+        EXPECT_LT(rms({samples + 1000, 2048}), 1.0);
+    }
+}
+
+TEST(SoundfontAudioSource, AOneChannelBufferGetsTheSound)
+{
+    const auto sampleRate = 44100.0;
+    const auto source = loaded_source(sampleRate);
+    BlockTimeline timeline{*source, sampleRate, 512, 1};
+    source->noteOn(a4, 100, timeline.timeOfSecond(0.0));
+    EXPECT_GT(rms(timeline.renderSeconds(0.3)), 1e-3);
+}
+
+TEST(SoundfontAudioSource, StaysSilentUntilPreparedWithASampleRate)
+{
+    SoundfontAudioSource source;
+    ASSERT_TRUE(source.loadSoundfont(soundfontPath));
+    source.prepareToPlay(0, 0.0);
+    source.noteOn(a4, 100, dueNow);
+    juce::AudioBuffer<float> buffer{2, 512};
+    buffer.clear();
+    source.renderNextBlock({&buffer, 0, 512}, BlockWindow::endingNow(512, 44100.0));
+    EXPECT_EQ(buffer.getMagnitude(0, 512), 0.0f); // not even FluidSynth's noise floor
+}
+
+TEST(SoundfontAudioSource, ReleasingResourcesEndsEveryNote)
+{
+    const auto sampleRate = 44100.0;
+    const auto source = loaded_source(sampleRate);
+    BlockTimeline timeline{*source, sampleRate, 512};
+    source->noteOn(a4, 100, timeline.timeOfSecond(0.0));
+    source->noteOn(a4 + 4, 100, timeline.timeOfSecond(0.0));
+    timeline.renderSeconds(0.2);
+    source->releaseResources();
+    const auto after = timeline.renderSeconds(1.5);
+    EXPECT_LT(rms(seconds_of(after, sampleRate, 1.3, 1.5)), silence);
+}
+
+TEST(SoundfontAudioSource, LoadsAPathOnlyOnce)
+{
+    SoundfontAudioSource source;
+    EXPECT_TRUE(source.loadSoundfont(soundfontPath));
+    EXPECT_FALSE(source.loadSoundfont(soundfontPath));
+}
+
+TEST(SoundfontAudioSource, AFileThatCannotBeLoadedLeavesItSilent)
+{
+    const auto missing = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                             .getNonexistentChildFile("missing", ".sf2")
+                             .getFullPathName();
+    SoundfontAudioSource source;
+    EXPECT_FALSE(source.loadSoundfont(missing));
+    EXPECT_FALSE(source.loadSoundfont(missing));
+    source.prepareToPlay(512, 44100.0);
+    BlockTimeline timeline{source, 44100.0, 512};
+    source.noteOn(a4, 100, timeline.timeOfSecond(0.0));
+    EXPECT_LT(rms(timeline.renderSeconds(0.2)), silence);
+}
+
+TEST(SoundfontAudioSource, ALaterLoadReplacesTheSoundfont)
+{
+    const auto sampleRate = 44100.0;
+    const auto source = loaded_source(sampleRate);
+    const auto other = juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("other", ".sf2");
+    ASSERT_TRUE(juce::File{soundfontPath}.copyFileTo(other));
+    EXPECT_TRUE(source->loadSoundfont(other.getFullPathName()));
+    other.deleteFile();
+
+    BlockTimeline timeline{*source, sampleRate, 512};
+    source->noteOn(a4, 100, timeline.timeOfSecond(0.0));
+    EXPECT_GT(rms(timeline.renderSeconds(0.3)), 1e-3);
+}
+} // namespace
+} // namespace orbelane::music

@@ -1,7 +1,5 @@
 #include "tests/host/PluginHost.h"
 
-#include "tests/host/EditorSnapshot.h"
-
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -163,14 +161,16 @@ juce::Image PluginHost::snapshotEditor(int settleMs)
             throw std::runtime_error("the plugin has no editor");
         editor->setTopLeftPosition(0, 0);
         editor->addToDesktop(0);
+        editorCapture = std::make_unique<WindowCapture>(*editor);
         editor->setVisible(true);
     }
     pump_messages(settleMs);
-    return grab_window(*editor);
+    return editorCapture->capture();
 }
 
 void PluginHost::closeEditor()
 {
+    editorCapture.reset();
     editor.reset();
 }
 } // namespace orbelane::test_host

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/host/WindowCapture.h"
 #include "tests/host/ScriptedPlayHead.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -76,6 +77,7 @@ private:
     juce::PluginDescription plugin_description;
     std::unique_ptr<juce::AudioPluginInstance> instance;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::unique_ptr<WindowCapture> editorCapture;
     double sampleRate = 0.0;
     int blockSize = 0;
 };

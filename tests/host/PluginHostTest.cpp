@@ -1,4 +1,4 @@
-#include "tests/host/EditorSnapshot.h"
+#include "tests/host/WindowCapture.h"
 #include "tests/host/PluginHost.h"
 #include "tests/host/probe/ProbeEditor.h"
 #include "tests/host/probe/ProbeProcessor.h"
@@ -156,23 +156,43 @@ TEST_F(PluginHostTest, GivesThePluginsOwnStateAndRestoresAHostSavedState)
               std::vector<juce::int64>{72000});
 }
 
-TEST_F(PluginHostTest, SnapshotsTheEditorAsItIsOnScreen)
+void expect_probe_editor(const juce::Image& image)
 {
-    const auto snapshot = host.snapshotEditor();
+    ASSERT_EQ(image.getWidth(), ProbeEditor::width);
+    ASSERT_EQ(image.getHeight(), ProbeEditor::height);
+    const auto square = ProbeEditor::square;
+    EXPECT_EQ(image.getPixelAt(5, 5).getARGB(), ProbeEditor::fieldColour);
+    EXPECT_EQ(image.getPixelAt(ProbeEditor::width - 5, ProbeEditor::height - 5).getARGB(), ProbeEditor::fieldColour);
+    EXPECT_EQ(image.getPixelAt(square.getCentreX(), square.getCentreY()), juce::Colours::white);
+    EXPECT_EQ(image.getPixelAt(square.getX(), square.getY()), juce::Colours::white);
+    EXPECT_EQ(image.getPixelAt(square.getX() - 1, square.getY()).getARGB(), ProbeEditor::fieldColour);
+}
+
+TEST_F(PluginHostTest, SnapshotsTheEditorToAPng)
+{
     const auto png = juce::File::createTempFile(".png");
-    ASSERT_TRUE(save_png(snapshot, png));
+    ASSERT_TRUE(save_png(host.snapshotEditor(), png));
 
     const auto loaded = juce::ImageFileFormat::loadFrom(png);
     png.deleteFile();
 
-    ASSERT_EQ(loaded.getWidth(), ProbeEditor::width);
-    ASSERT_EQ(loaded.getHeight(), ProbeEditor::height);
-    const auto square = ProbeEditor::square;
-    EXPECT_EQ(loaded.getPixelAt(5, 5).getARGB(), ProbeEditor::fieldColour);
-    EXPECT_EQ(loaded.getPixelAt(ProbeEditor::width - 5, ProbeEditor::height - 5).getARGB(), ProbeEditor::fieldColour);
-    EXPECT_EQ(loaded.getPixelAt(square.getCentreX(), square.getCentreY()), juce::Colours::white);
-    EXPECT_EQ(loaded.getPixelAt(square.getX(), square.getY()), juce::Colours::white);
-    EXPECT_EQ(loaded.getPixelAt(square.getX() - 1, square.getY()).getARGB(), ProbeEditor::fieldColour);
+    expect_probe_editor(loaded);
+}
+
+// Tests run side by side on one X display; a window of another one may lie on top.
+TEST_F(PluginHostTest, SnapshotsTheEditorUnderAnotherWindow)
+{
+    host.snapshotEditor();
+    struct RedWindow : juce::Component
+    {
+        void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::red); }
+    } cover;
+    cover.setBounds(0, 0, 2 * ProbeEditor::width, 2 * ProbeEditor::height);
+    cover.addToDesktop(0);
+    cover.setVisible(true);
+    cover.toFront(false);
+
+    expect_probe_editor(host.snapshotEditor());
 }
 } // namespace
 } // namespace orbelane::test_host

@@ -39,7 +39,8 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> ScriptedPlayHead::getPosition(
     const auto beats = seconds * current->bpm / 60.0;
     PositionInfo info;
     info.setIsPlaying(current->playing);
-    info.setBpm(current->bpm);
+    if (current->reportsTempo)
+        info.setBpm(current->bpm);
     info.setTimeSignature(TimeSignature{beatsPerBar, 4});
     info.setTimeInSamples(current->timeInSamples);
     info.setTimeInSeconds(seconds);

@@ -12,6 +12,8 @@ struct TransportState
 {
     bool playing = false;
     double bpm = 120.0;
+    // False for a host that reports no tempo.
+    bool reportsTempo = true;
     juce::int64 timeInSamples = 0;
 };
 

@@ -1,22 +1,17 @@
-#include "tests/host/EditorSnapshot.h"
+#include "tests/host/WindowCapture.h"
 
 #include <bit>
-#include <memory>
 #include <stdexcept>
 
 // After JUCE: Xlib's macros (None, Bool, Status) clash with JUCE's names.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xcomposite.h>
 
 namespace orbelane::test_host
 {
 namespace
 {
-struct DisplayCloser
-{
-    void operator()(Display* display) const { XCloseDisplay(display); }
-};
-
 struct ImageDestroyer
 {
     void operator()(XImage* image) const { XDestroyImage(image); }
@@ -44,20 +39,45 @@ juce::Image to_juce_image(XImage& grabbed)
 }
 } // namespace
 
-juce::Image grab_window(const juce::Component& onDesktop)
+// The redirection lasts as long as the connection that asked for it.
+struct WindowCapture::Connection
+{
+    Display* display = nullptr;
+    Window window = 0;
+
+    ~Connection()
+    {
+        if (display != nullptr)
+            XCloseDisplay(display);
+    }
+};
+
+WindowCapture::WindowCapture(const juce::Component& onDesktop) : connection(std::make_unique<Connection>())
 {
     auto* peer = onDesktop.getPeer();
     if (peer == nullptr)
         throw std::runtime_error("the component is not on the desktop");
-    const std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(nullptr));
-    if (!display)
+    connection->display = XOpenDisplay(nullptr);
+    if (connection->display == nullptr)
         throw std::runtime_error("no X display");
-    const auto window = static_cast<Window>(reinterpret_cast<juce::pointer_sized_uint>(peer->getNativeHandle()));
+    connection->window = static_cast<Window>(reinterpret_cast<juce::pointer_sized_uint>(peer->getNativeHandle()));
+    int eventBase = 0;
+    int errorBase = 0;
+    if (!XCompositeQueryExtension(connection->display, &eventBase, &errorBase))
+        throw std::runtime_error("the X server lacks the Composite extension");
+    XCompositeRedirectWindow(connection->display, connection->window, CompositeRedirectAutomatic);
+    XSync(connection->display, False);
+}
+
+WindowCapture::~WindowCapture() = default;
+
+juce::Image WindowCapture::capture() const
+{
     XWindowAttributes attributes{};
-    if (XGetWindowAttributes(display.get(), window, &attributes) == 0)
-        throw std::runtime_error("the component's window is gone");
+    if (XGetWindowAttributes(connection->display, connection->window, &attributes) == 0)
+        throw std::runtime_error("the window is gone");
     const std::unique_ptr<XImage, ImageDestroyer> grabbed(
-        XGetImage(display.get(), window, 0, 0, static_cast<unsigned>(attributes.width),
+        XGetImage(connection->display, connection->window, 0, 0, static_cast<unsigned>(attributes.width),
                   static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap));
     if (!grabbed || grabbed->red_mask == 0 || grabbed->green_mask == 0 || grabbed->blue_mask == 0)
         throw std::runtime_error("the screen is not true colour");

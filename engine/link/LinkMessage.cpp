@@ -19,6 +19,36 @@ LinkMessage decode(std::string_view text)
     return {first.key(), first.value()};
 }
 
+LinkMessage identify_message(const std::string& id)
+{
+    return {message_name::identify, {{"uuid", id}}};
+}
+
+LinkMessage restored_id_message(const std::string& restoredId)
+{
+    return {message_name::track_plugin_did_restore_id_after_initial_connect, {{"restored_uuid", restoredId}}};
+}
+
+LinkMessage id_already_taken_message(const std::string& id)
+{
+    return {message_name::id_already_taken, {{"uuid", id}}};
+}
+
+LinkMessage session_sync_message(double timestamp)
+{
+    return {message_name::session_sync, {{"timestamp", timestamp}}};
+}
+
+LinkMessage log_message(const std::string& text)
+{
+    return {message_name::log, {{"log", text}}};
+}
+
+LinkMessage auto_create_and_assign_track_message(const std::string& trackName)
+{
+    return {message_name::auto_create_and_assign_track, {{"track_name", trackName}}};
+}
+
 bool is_instance_id(std::string_view text)
 {
     const auto isLowerHex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };

@@ -39,6 +39,14 @@ std::string encode(const LinkMessage& message);
 // object, or an object without members.
 LinkMessage decode(std::string_view text);
 
+// The messages whose payloads need nothing from the song.
+LinkMessage identify_message(const std::string& id);
+LinkMessage restored_id_message(const std::string& restoredId);
+LinkMessage id_already_taken_message(const std::string& id);
+LinkMessage session_sync_message(double timestamp);
+LinkMessage log_message(const std::string& text);
+LinkMessage auto_create_and_assign_track_message(const std::string& trackName);
+
 // A Track plugin's id: exactly 32 lower-case hexadecimal digits.
 bool is_instance_id(std::string_view text);
 

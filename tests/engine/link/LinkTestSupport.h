@@ -1,0 +1,34 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+namespace orbelane::music::track_plugins::testing
+{
+// Runs the message loop (tests run on the message thread) until the condition holds.
+inline bool pump_until(const std::function<bool()>& condition, int timeoutMs = 5000)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!condition())
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(2);
+    }
+    return true;
+}
+
+// Runs the message loop for a while, for what must not happen.
+inline void pump_for(int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
+}
+
+inline std::string new_instance_id()
+{
+    return juce::Uuid().toString().toStdString();
+}
+} // namespace orbelane::music::track_plugins::testing

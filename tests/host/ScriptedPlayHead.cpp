@@ -12,7 +12,8 @@ constexpr int beatsPerBar = 4;
 PlayHeadScript steady_transport(bool playing, double bpm, juce::int64 startSample)
 {
     return [=](juce::int64 blockStart) {
-        return TransportState{playing, bpm, playing ? startSample + blockStart : startSample};
+        return TransportState{
+            .playing = playing, .bpm = bpm, .timeInSamples = playing ? startSample + blockStart : startSample};
     };
 }
 

@@ -1,5 +1,6 @@
 #include "model/ChordPalette.h"
 
+#include "model/ChordQueries.h"
 #include "model/Scales.h"
 
 #include <array>
@@ -38,14 +39,6 @@ const std::array<Intervals, 3> suspensions{{
     {major_second, perfect_fifth},
     {perfect_fourth, perfect_fifth},
 }};
-
-std::set<int> pitch_classes_of(const Chord& chord)
-{
-    std::set<int> pitchClasses{wrap_pitch_class(chord.root)};
-    for (const auto interval : chord.intervals)
-        pitchClasses.insert(wrap_pitch_class(chord.root + interval));
-    return pitchClasses;
-}
 
 std::optional<Entry> candidate_in_scale(const Chord& chord, const std::set<int>& scalePitchClasses)
 {
@@ -87,7 +80,7 @@ void add_suspended(DegreeChords& column, const std::set<int>& scalePitchClasses)
 
 Entry make_candidate(const Chord& chord)
 {
-    return Entry{chord, pitch_classes_of(chord)};
+    return Entry{chord, pitch_classes(chord)};
 }
 
 std::vector<DegreeChords> palette_entries(const Scale& scale)

@@ -3,6 +3,7 @@
 
 #include "engine/link/Connections.h"
 #include "engine/link/Frame.h"
+#include "engine/link/LinkPayloads.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_core/juce_core.h>
@@ -89,7 +90,7 @@ void BM_ServerSendToPeerReceipt(benchmark::State& state)
     double timestamp = 1.7e12;
     for (auto _ : state)
     {
-        const LinkMessage note{message_name::note_on, {{"pitch", 60}, {"timestamp", timestamp += 17.0}, {"velocity", 100}}};
+        const auto note = note_on_message({60, 100, timestamp += 17.0});
         const auto sent = Clock::now();
         if (!connections.sendTo(id, note))
         {

@@ -1,5 +1,8 @@
 #include "engine/link/Connections.h"
 
+#include "engine/link/LinkPayloads.h"
+#include "model/SongJson.h"
+
 #include "tests/engine/link/LinkTestSupport.h"
 #include "tests/engine/link/RawPeer.h"
 #include "tests/support/PortLock.h"
@@ -144,6 +147,48 @@ protected:
     RecordedRequests restored;
     Connections connections{0};
 };
+
+TEST_F(ConnectionsTest, CarriesEveryMessageBothWays)
+{
+    RecordedRequests created;
+    connections.registerHandler(message_name::auto_create_and_assign_track, created.handler());
+    const auto id = new_instance_id();
+    auto peer = connectPeer();
+    ASSERT_TRUE(peer->sendFrame(encode(identify_message(id))));
+    ASSERT_TRUE(waitUntilListed(id));
+
+    // Main to Track, byte for byte.
+    const auto note_on = note_on_message({60, 63, 1700000000000.25});
+    const auto note_off = note_off_message({60, 0, 1700000000500.25});
+    const auto list = list_available_tracks_message(
+        {{std::nullopt, "Chord Track", "built_in_grand_piano"}, {4u, "Lead", id}});
+    const auto sync = session_sync_message(1700000000000.0);
+    EXPECT_TRUE(connections.sendTo(id, note_on));
+    EXPECT_TRUE(connections.sendTo(id, note_off));
+    connections.sendToAll(list);
+    connections.sendToAll(sync);
+    for (const auto* message : {&note_on, &note_off, &list, &sync})
+        EXPECT_EQ(peer->receivePayload(), encode(*message));
+
+    // Track to Main: requests reach their handlers, "log" and "update_name" have none.
+    peer->sendFrame(encode(log_message("ignored")));
+    peer->sendFrame(encode({message_name::update_name, Json::object()}));
+    peer->sendFrame(encode(auto_create_and_assign_track_message("New Track")));
+    peer->sendFrame(encode(assign_track_message(4u)));
+    const auto saved = new_instance_id();
+    peer->sendFrame(encode(restored_id_message(saved)));
+    ASSERT_TRUE(pump_until([&] { return restored.count() == 1; }));
+    ASSERT_EQ(created.count(), 1u);
+    ASSERT_EQ(assigned.count(), 1u);
+    EXPECT_EQ(created.all()[0].payload.at("track_name"), "New Track");
+    EXPECT_EQ(track_handle_from_json(assigned.all()[0].payload.at("track")), TrackHandle{4u});
+    EXPECT_EQ(restored.all()[0].senderId, id);
+    ASSERT_TRUE(waitUntilListed(saved));
+
+    auto twin = connectPeer();
+    twin->sendFrame(encode(identify_message(saved)));
+    EXPECT_EQ(twin->receivePayload(), encode(id_already_taken_message(saved)));
+}
 
 TEST_F(ConnectionsTest, ListensOnTheLoopbackInterfaceOnly)
 {

@@ -65,7 +65,8 @@ public:
     // For the owner's outputs; the player itself never calls it.
     SessionSyncCallback sessionSync = [](double) {};
 
-    // Written by the editor, by the audio thread (host start and stop) and by the timer.
+    // Written by the editor, by the audio thread (host start and stop) and by the timer. A
+    // position set while a period runs wins over the one the period arrives at.
     std::atomic<bool> playing{false};
     std::atomic<MusicalTime> position{MusicalTime{0}};
 

@@ -1,0 +1,223 @@
+#include "CommandFixtures.h"
+
+#include "model/ChordCommands.h"
+#include "model/NoteCommands.h"
+#include "model/SectionTree.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace orbelane::music::testing
+{
+namespace
+{
+Song song_of(std::vector<Section> sections)
+{
+    Song song;
+    song.sections = std::move(sections);
+    song.tracks = {Track{{}, "Bass", bass}};
+    return song;
+}
+
+const Clips& clips_at(const Path& path, const Song& song)
+{
+    return std::get<Clips>(section_at(path, song.sections).children);
+}
+
+std::vector<Note> notes_of(std::uint32_t track, const Path& path, const Song& song)
+{
+    const auto& byTrack = clips_at(path, song).clipByTrack;
+    const auto found = byTrack.find(track);
+    return found == byTrack.end() ? std::vector<Note>{} : found->second;
+}
+
+std::vector<std::int32_t> roots_of(const Path& path, const Song& song)
+{
+    std::vector<std::int32_t> roots;
+    for (const auto& chordEntry : clips_at(path, song).chords)
+        roots.push_back(chordEntry.chord.root);
+    return roots;
+}
+
+TEST(InsertNote, StoresTheNoteRelativeToTheLeafThatCoversIt)
+{
+    auto song = song_of({leaf(41472), leaf(41472)});
+    insert_note command{bass, note(41472 + 100, 648, 60)};
+    command.apply(song);
+    EXPECT_EQ(notes_of(bass, Path{1}, song), std::vector<Note>{note(100, 648, 60)});
+    EXPECT_TRUE(notes_of(bass, Path{0}, song).empty());
+    command.undo(song);
+    EXPECT_TRUE(notes_of(bass, Path{1}, song).empty());
+}
+
+TEST(InsertNote, OfTheChordTrackGoesIntoTheVoicingOfTheCoveringEntry)
+{
+    auto song = song_of({leaf(41472, {entry(0, 10368), entry(5, 10368)})});
+    insert_note command{std::nullopt, note(10368 + 500, 648, 65)};
+    command.apply(song);
+    EXPECT_EQ(chord_entry_at(Path{0, 1}, song).voicing, std::vector<Note>{note(500, 648, 65)});
+    EXPECT_TRUE(chord_entry_at(Path{0, 0}, song).voicing.empty());
+}
+
+TEST(InsertNote, OfTheChordTrackAfterTheLastEntryChangesNothingEitherWay)
+{
+    auto song = song_of({leaf(41472, {entry(0, 10368)}), branch(10368, {})});
+    const auto before = song;
+    for (MusicalTime time : {20000, 41472 + 10})
+    {
+        insert_note command{std::nullopt, note(time, 648, 65)};
+        command.apply(song);
+        EXPECT_EQ(song, before) << time;
+        command.undo(song);
+        EXPECT_EQ(song, before) << time;
+    }
+}
+
+TEST(InsertNotes, WritesEachNoteIntoItsOwnLeafAndUndoRemovesThemAll)
+{
+    auto song = song_of({leaf(41472), branch(41472, {leaf(20736), leaf(20736)})});
+    insert_notes command{bass, {note(1000, 648, 60), note(41472 + 20736 + 5, 648, 62), note(90000, 648, 64)}};
+    command.apply(song);
+    EXPECT_EQ(notes_of(bass, Path{0}, song), std::vector<Note>{note(1000, 648, 60)});
+    EXPECT_EQ(notes_of(bass, Path{1, 1}, song), std::vector<Note>{note(5, 648, 62)});
+    command.undo(song);
+    EXPECT_TRUE(notes_of(bass, Path{0}, song).empty());
+    EXPECT_TRUE(notes_of(bass, Path{1, 1}, song).empty());
+}
+
+TEST(InsertNotes, KeepsTheLeafsNotesSorted)
+{
+    auto song = song_of({leaf(41472, {}, {{bass, {note(0, 648, 60), note(5000, 648, 60)}}})});
+    insert_notes{bass, {note(2000, 648, 60), note(9000, 648, 60), note(0, 648, 59)}}.apply(song);
+    const auto notes = notes_of(bass, Path{0}, song);
+    EXPECT_TRUE(std::is_sorted(notes.begin(), notes.end()));
+    EXPECT_EQ(notes.size(), 5u);
+}
+
+TEST(RemoveNotes, RemovesOneOfTwoEqualNotesAndUndoPutsOneBack)
+{
+    const auto twice = note(2592, 648, 60);
+    auto song = song_of({leaf(41472, {}, {{bass, {twice, twice}}})});
+    remove_notes command{bass, {twice}};
+    command.apply(song);
+    EXPECT_EQ(notes_of(bass, Path{0}, song), std::vector<Note>{twice});
+    command.undo(song);
+    EXPECT_EQ(notes_of(bass, Path{0}, song), (std::vector<Note>{twice, twice}));
+}
+
+TEST(RemoveNotes, UndoPutsBackOnlyTheNotesApplyFound)
+{
+    const auto present = note(2592, 648, 60);
+    const auto absent = note(5184, 648, 61);
+    auto song = song_of({leaf(41472, {}, {{bass, {present}}})});
+    remove_notes command{bass, {present, absent}};
+    command.apply(song);
+    EXPECT_EQ(command.removed, std::set<Note>{present});
+    command.undo(song);
+    EXPECT_EQ(notes_of(bass, Path{0}, song), std::vector<Note>{present});
+}
+
+TEST(RemoveNotes, ANoteIsMatchedOnAllFourFields)
+{
+    const auto stored = note(2592, 648, 60, 0.5f);
+    auto song = song_of({leaf(41472, {}, {{bass, {stored}}})});
+    remove_notes{bass, {note(2592, 648, 60, 0.25f), note(2592, 1296, 60, 0.5f), note(2592, 648, 61, 0.5f)}}.apply(song);
+    EXPECT_EQ(notes_of(bass, Path{0}, song), std::vector<Note>{stored});
+}
+
+TEST(RemoveChords, ErasesTheEntriesAndUndoPutsThemBackInOrder)
+{
+    auto song = song_of({leaf(51840, {entry(0, 10368), entry(1, 10368), entry(2, 10368), entry(3, 10368),
+                                      entry(4, 10368)})});
+    const auto before = song;
+    remove_chords command{{Path{0, 1}, Path{0, 3}}};
+    command.apply(song);
+    EXPECT_EQ(roots_of(Path{0}, song), (std::vector<std::int32_t>{0, 2, 4}));
+    EXPECT_EQ(song.sections[0].length, 51840);
+    command.undo(song);
+    EXPECT_EQ(song, before);
+    command.redo(song);
+    EXPECT_EQ(roots_of(Path{0}, song), (std::vector<std::int32_t>{0, 2, 4}));
+}
+
+TEST(InsertChords, AtTheEndOfALeafAppendsAndUndoRemovesExactlyThose)
+{
+    auto song = song_of({leaf(51840, {entry(0, 10368), entry(1, 10368), entry(2, 10368), entry(3, 10368),
+                                      entry(4, 10368)})});
+    insert_chords command{{entry(5, 2592), entry(6, 2592)}, Path{0, 5}};
+    command.apply(song);
+    EXPECT_EQ(roots_of(Path{0}, song), (std::vector<std::int32_t>{0, 1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(song.sections[0].length, 51840);
+    command.undo(song);
+    EXPECT_EQ(roots_of(Path{0}, song), (std::vector<std::int32_t>{0, 1, 2, 3, 4}));
+}
+
+TEST(InsertChords, AtTheTopLevelBuildsASectionAtLeastFourWholeNotesLong)
+{
+    for (const auto& [entries, length] : std::vector<std::pair<std::vector<ChordEntry>, MusicalTime>>{
+             {{entry(0, 10368)}, 41472}, {{entry(0, 41472), entry(2, 10368)}, 51840}})
+    {
+        auto song = song_of({leaf(41472), leaf(41472)});
+        insert_chords command{entries, Path{1}};
+        command.apply(song);
+        ASSERT_EQ(song.sections.size(), 3u);
+        EXPECT_EQ(song.sections[1].name, "New Section");
+        EXPECT_EQ(song.sections[1].length, length);
+        EXPECT_EQ(clips_at(Path{1}, song).chords, entries);
+        command.undo(song);
+        EXPECT_EQ(song.sections.size(), 2u);
+    }
+}
+
+TEST(InsertChords, GrowingTheParentLengthensTheLeafAndItsAncestorsAndUndoShrinksThem)
+{
+    auto song = song_of({branch(41472, {leaf(41472, {entry(0, 41472)})})});
+    insert_chords command{{entry(2, 5184)}, Path{0, 0, 1}, true};
+    command.apply(song);
+    EXPECT_EQ(command.growth, (SectionGrowth{Path{0, 0}, 5184}));
+    EXPECT_EQ(section_at(Path{0, 0}, song.sections).length, 46656);
+    EXPECT_EQ(song.sections[0].length, 46656);
+    command.undo(song);
+    EXPECT_EQ(section_at(Path{0, 0}, song.sections).length, 41472);
+    EXPECT_EQ(song.sections[0].length, 41472);
+}
+
+TEST(InsertChords, GrowsTheParentByNoMoreThanTheInsertedLength)
+{
+    auto song = song_of({leaf(10368, {entry(0, 20736)})});
+    insert_chords command{{entry(2, 5184)}, Path{0, 0}, true};
+    command.apply(song);
+    EXPECT_EQ(command.growth, (SectionGrowth{Path{0}, 5184}));
+    EXPECT_EQ(song.sections[0].length, 15552);
+}
+
+TEST(InsertChords, IntoABranchWithoutSubsectionsIgnoresTheIndex)
+{
+    auto song = song_of({branch(41472, {})});
+    insert_chords command{{entry(0, 10368), entry(7, 10368)}, Path{0, 3}};
+    command.apply(song);
+    EXPECT_EQ(command.path, (Path{0, 0}));
+    EXPECT_EQ(roots_of(Path{0}, song), (std::vector<std::int32_t>{0, 7}));
+    command.undo(song);
+    EXPECT_TRUE(clips_at(Path{0}, song).chords.empty());
+}
+
+TEST(ReplaceChordAt, TheReplacementTakesTheOldLengthAndStretchesItsVoicing)
+{
+    auto song = song_of({leaf(41472, {entry(0, 10368), entry(1, 10368), entry(2, 10368, {note(0, 10368, 50)})})});
+    const auto before = song;
+    replace_chord_at command{Path{0, 2}, {entry(9, 2592, {note(0, 1296, 57), note(0, 2592, 69)})}};
+    command.apply(song);
+    const auto& replaced = chord_entry_at(Path{0, 2}, song);
+    EXPECT_EQ(replaced.chord.root, 9);
+    EXPECT_EQ(replaced.length, 10368);
+    EXPECT_EQ(replaced.voicing, (std::vector<Note>{note(0, 1296, 57), note(0, 10368, 69)}));
+    command.undo(song);
+    EXPECT_EQ(song, before);
+    command.redo(song);
+    EXPECT_EQ(chord_entry_at(Path{0, 2}, song).chord.root, 9);
+    EXPECT_EQ(clips_at(Path{0}, song).chords.size(), 3u);
+}
+} // namespace
+} // namespace orbelane::music::testing

@@ -1,39 +1,16 @@
 #include "model/ChordCommands.h"
 
 #include "model/CommandPaths.h"
+#include "model/ItemLists.h"
 #include "model/NoteVectors.h"
 
 #include <algorithm>
-#include <cstddef>
-#include <stdexcept>
 #include <utility>
 
 namespace orbelane::music
 {
 namespace
 {
-template <typename Item>
-auto position(std::vector<Item>& list, std::size_t index)
-{
-    return list.begin() + static_cast<std::ptrdiff_t>(index);
-}
-
-template <typename Item>
-void insert_into(std::vector<Item>& list, std::size_t index, const std::vector<Item>& inserted)
-{
-    if (index > list.size())
-        throw std::out_of_range("insertion index beyond the list");
-    list.insert(position(list, index), inserted.begin(), inserted.end());
-}
-
-MusicalTime summed_lengths(const std::vector<ChordEntry>& entries)
-{
-    MusicalTime sum;
-    for (const auto& entry : entries)
-        sum += entry.length;
-    return sum;
-}
-
 Clips& clips_holding(const Path& chordPath, Song& song)
 {
     return required_clips_of(section_at(parent_path(chordPath), song.sections));
@@ -43,7 +20,7 @@ Clips& clips_holding(const Path& chordPath, Song& song)
 Section section_of_chords(const std::vector<ChordEntry>& entries)
 {
     Section section;
-    section.length = std::max(durations::four_whole_notes, summed_lengths(entries));
+    section.length = std::max(durations::four_whole_notes, total_length(entries));
     std::get<Clips>(section.children).chords = entries;
     return section;
 }
@@ -54,7 +31,7 @@ void insert_chords::apply(Song& song)
     const auto parent = parent_path(path);
     if (parent.empty())
     {
-        insert_into(song.sections, path.back(), {section_of_chords(entries)});
+        insert_items(song.sections, path.back(), {section_of_chords(entries)});
         return;
     }
     auto& section = section_at(parent, song.sections);
@@ -67,7 +44,7 @@ void insert_chords::insertInto(Section& section)
 {
     if (auto* clips = std::get_if<Clips>(&section.children))
     {
-        insert_into(clips->chords, path.back(), entries);
+        insert_items(clips->chords, path.back(), entries);
         return;
     }
     auto& subsections = std::get<std::vector<Section>>(section.children);
@@ -77,7 +54,7 @@ void insert_chords::insertInto(Section& section)
         path.back() = 0;
         return;
     }
-    insert_into(subsections, path.back(), {section_of_chords(entries)});
+    insert_items(subsections, path.back(), {section_of_chords(entries)});
 }
 
 void insert_chords::growToFit(const Section& section, const Path& parent, Song& song)
@@ -85,7 +62,7 @@ void insert_chords::growToFit(const Section& section, const Path& parent, Song& 
     const auto excess = content_length_of(section) - section.length;
     if (excess <= 0)
         return;
-    growth = SectionGrowth{parent, std::min(excess, summed_lengths(entries))};
+    growth = SectionGrowth{parent, std::min(excess, total_length(entries))};
     grow_sections_on_path(*growth, song);
 }
 
@@ -94,19 +71,17 @@ void insert_chords::undo(Song& song)
     const auto parent = parent_path(path);
     if (parent.empty())
     {
-        song.sections.erase(position(song.sections, path.back()));
+        erase_items(song.sections, path.back(), 1);
         return;
     }
     auto& section = section_at(parent, song.sections);
     if (auto* clips = std::get_if<Clips>(&section.children))
     {
-        const auto first = position(clips->chords, path.back());
-        clips->chords.erase(first, first + static_cast<std::ptrdiff_t>(entries.size()));
+        erase_items(clips->chords, path.back(), entries.size());
     }
     else
     {
-        auto& subsections = std::get<std::vector<Section>>(section.children);
-        subsections.erase(position(subsections, path.back()));
+        erase_items(std::get<std::vector<Section>>(section.children), path.back(), 1);
     }
     if (growth)
         shrink_sections_on_path(*growth, song);
@@ -130,8 +105,7 @@ void remove_chords::redo(Song& song)
 {
     for (const auto& path : paths)
     {
-        auto& chords = clips_holding(path, song).chords;
-        chords.erase(position(chords, path.back()));
+        erase_items(clips_holding(path, song).chords, path.back(), 1);
     }
 }
 
@@ -139,8 +113,7 @@ void remove_chords::undo(Song& song)
 {
     for (const auto& [path, entry] : removed)
     {
-        auto& chords = clips_holding(path, song).chords;
-        chords.insert(position(chords, path.back()), entry);
+        insert_items(clips_holding(path, song).chords, path.back(), {entry});
     }
 }
 

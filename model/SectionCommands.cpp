@@ -1,6 +1,7 @@
 #include "model/SectionCommands.h"
 
 #include "model/CommandPaths.h"
+#include "model/ItemLists.h"
 #include "model/NoteVectors.h"
 
 #include <algorithm>
@@ -18,26 +19,6 @@ std::vector<Section>& children_list(const Path& parent, Song& song)
     if (parent.empty())
         return song.sections;
     return required_subsections_of(section_at(parent, song.sections));
-}
-
-auto position(std::vector<Section>& list, std::size_t index)
-{
-    return list.begin() + static_cast<std::ptrdiff_t>(index);
-}
-
-void insert_into(std::vector<Section>& list, std::size_t index, const std::vector<Section>& inserted)
-{
-    if (index > list.size())
-        throw std::out_of_range("insertion index beyond the list");
-    list.insert(position(list, index), inserted.begin(), inserted.end());
-}
-
-MusicalTime summed_lengths(const std::vector<Section>& sections)
-{
-    MusicalTime sum;
-    for (const auto& section : sections)
-        sum += section.length;
-    return sum;
 }
 
 // Every section named by the entries, all looked up before the caller changes one of them.
@@ -83,7 +64,7 @@ void insert_sections::apply(Song& song)
     const auto parent = parent_path(path);
     if (parent.empty())
     {
-        insert_into(song.sections, path.back(), sections);
+        insert_items(song.sections, path.back(), sections);
         return;
     }
     auto& section = section_at(parent, song.sections);
@@ -94,16 +75,14 @@ void insert_sections::apply(Song& song)
     }
     else
     {
-        insert_into(std::get<std::vector<Section>>(section.children), path.back(), sections);
+        insert_items(std::get<std::vector<Section>>(section.children), path.back(), sections);
     }
     growth = grow_to_fit_content(section, parent, song);
 }
 
 void insert_sections::undo(Song& song)
 {
-    auto& list = children_list(parent_path(path), song);
-    const auto first = position(list, path.back());
-    list.erase(first, first + static_cast<std::ptrdiff_t>(sections.size()));
+    erase_items(children_list(parent_path(path), song), path.back(), sections.size());
     if (growth)
         shrink_sections_on_path(*growth, song);
 }
@@ -127,19 +106,13 @@ void remove_sections::apply(Song& song)
 void remove_sections::redo(Song& song)
 {
     for (const auto& path : paths)
-    {
-        auto& list = children_list(parent_path(path), song);
-        list.erase(position(list, path.back()));
-    }
+        erase_items(children_list(parent_path(path), song), path.back(), 1);
 }
 
 void remove_sections::undo(Song& song)
 {
     for (const auto& [path, section] : removed)
-    {
-        auto& list = children_list(parent_path(path), song);
-        list.insert(position(list, path.back()), section);
-    }
+        insert_items(children_list(parent_path(path), song), path.back(), {section});
 }
 
 wrap_in_new_section::wrap_in_new_section(const std::set<Path>& sectionPaths)
@@ -154,7 +127,7 @@ void wrap_in_new_section::apply(Song& song)
     std::vector<Section> wrapped;
     copy_sections({paths.begin(), paths.end()}, song, wrapped);
     Section wrapper;
-    wrapper.length = summed_lengths(wrapped);
+    wrapper.length = total_length(wrapped);
     wrapper.children = std::move(wrapped);
     removal = remove_sections(paths);
     insertion = insert_sections{{std::move(wrapper)}, *paths.begin(), std::nullopt};

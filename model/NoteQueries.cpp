@@ -14,21 +14,28 @@ const notes::within_pitch_range all_pitches{0, 127};
 // Appends the notes of a sorted vector that start before bound and overlap [start, end]
 // (both relative to the vector's origin), moved by offset. The vector is sorted by
 // position, so the notes from the first that starts at the bound or after the region on
-// cannot pass and are never looked at. Earlier notes are each checked: a long one can
-// still reach into the region.
+// cannot pass and are never looked at. Each note that starts before the region is still
+// checked, since a long one can reach into it; for those one test of the end decides.
 void select_notes(const std::vector<Note>& notes, MusicalTime start, MusicalTime end, MusicalTime bound,
                   const notes::within_pitch_range& pitches, MusicalTime offset, std::vector<Note>& result)
 {
     const auto last = std::partition_point(notes.begin(), notes.end(), [&](const Note& note) {
         return note.position < bound && note.position <= end;
     });
+    const auto inRegion =
+        std::partition_point(notes.begin(), last, [&](const Note& note) { return note.position < start; });
     const notes::intersecting_time_range overlapping{start, end};
-    for (auto note = notes.begin(); note != last; ++note)
-        if (pitches(*note) && overlapping(*note))
+    const auto take = [&](const Note& note) {
+        if (pitches(note) && overlapping(note))
         {
-            result.push_back(*note);
+            result.push_back(note);
             result.back().position += offset;
         }
+    };
+    for (auto note = notes.begin(); note != inRegion; ++note)
+        if (note->position + note->length > start)
+            take(*note);
+    std::for_each(inRegion, last, take);
 }
 
 // Walks the sections in time order with absolute times. Notes never start before their

@@ -42,9 +42,9 @@ PluginHost::PluginHost(const juce::File& bundle)
     format.findAllTypesForFile(found, bundle.getFullPathName());
     if (found.isEmpty())
         throw std::runtime_error("no VST3 plugin in " + bundle.getFullPathName().toStdString());
-    plugin_description = *found.getFirst();
+    pluginDescription = *found.getFirst();
     juce::String error;
-    instance = format.createInstanceFromDescription(plugin_description, 44100.0, 512, error);
+    instance = format.createInstanceFromDescription(pluginDescription, 44100.0, 512, error);
     if (!instance)
         throw std::runtime_error("cannot load " + bundle.getFullPathName().toStdString() + ": " + error.toStdString());
 }

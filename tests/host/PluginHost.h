@@ -42,7 +42,7 @@ public:
     PluginHost(const PluginHost&) = delete;
     PluginHost& operator=(const PluginHost&) = delete;
 
-    const juce::PluginDescription& description() const { return plugin_description; }
+    const juce::PluginDescription& description() const { return pluginDescription; }
     juce::AudioPluginInstance& plugin() { return *instance; }
 
     // Applies the bus layout and prepares to play; throws std::runtime_error when the plugin
@@ -74,7 +74,7 @@ private:
     void runBlocks(juce::int64 numSamples, ScriptedPlayHead& playHead, Pacing pacing, Recording& recording);
 
     juce::VST3PluginFormat format;
-    juce::PluginDescription plugin_description;
+    juce::PluginDescription pluginDescription;
     std::unique_ptr<juce::AudioPluginInstance> instance;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     std::unique_ptr<WindowCapture> editorCapture;

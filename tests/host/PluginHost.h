@@ -67,7 +67,7 @@ public:
     // Opens the editor in a window of its own at the top left of the screen (once), runs the
     // message loop for settleMs so that it paints, and returns what the screen shows of it.
     // Throws std::runtime_error when the plugin has no editor or nothing can be grabbed.
-    juce::Image snapshotEditor(int settleMs = 500);
+    juce::Image snapshotEditor(int settleMs = 1000);
     void closeEditor();
 
 private:

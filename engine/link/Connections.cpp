@@ -100,12 +100,11 @@ std::size_t Connections::connectionCount()
 void Connections::handle(ClientConnection& connection, const LinkMessage& message)
 {
     if (message.name == message_name::identify)
-        return identify(connection, instance_id_in(message.payload, "uuid"));
-    if (message.name == message_name::track_plugin_did_restore_id_after_initial_connect)
-        return restoreId(connection, message);
-
+        identify(connection, instance_id_in(message.payload, "uuid"));
+    else if (message.name == message_name::track_plugin_did_restore_id_after_initial_connect)
+        restoreId(connection, message);
     // Requests count only from an identified Track plugin.
-    if (const auto id = connection.id.get(); !id.empty())
+    else if (const auto id = connection.id.get(); !id.empty())
         dispatch(id, message.name, message.payload);
 }
 

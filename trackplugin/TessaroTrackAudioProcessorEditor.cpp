@@ -1,0 +1,99 @@
+#include "trackplugin/TessaroTrackAudioProcessorEditor.h"
+
+#include "resources/Resources.h"
+#include "trackplugin/TessaroTrackAudioProcessor.h"
+
+namespace
+{
+constexpr juce::uint32 backgroundColour = 0xff213577;
+constexpr int margin = 10;
+constexpr float smallTextHeight = 14.0f;
+constexpr float largeTextHeight = 20.0f;
+
+// Loaded once; every editor of the process draws with it.
+const juce::Typeface::Ptr& shared_typeface()
+{
+    static const juce::Typeface::Ptr typeface = [] {
+        const auto font = orbelane::resources::get("gotham_light_otf");
+        return juce::Typeface::createSystemTypefaceFor(font.data(), font.size());
+    }();
+    return typeface;
+}
+
+juce::Font text_font(float height)
+{
+    return juce::Font(shared_typeface()).withHeight(height);
+}
+
+void draw_fitted(juce::Graphics& g, const juce::String& text, float fontHeight, juce::Rectangle<int> area,
+                 int maximumLines)
+{
+    g.setFont(text_font(fontHeight));
+    g.drawFittedText(text, area, juce::Justification::centred, maximumLines);
+}
+} // namespace
+
+TessaroTrackAudioProcessorEditor::TessaroTrackAudioProcessorEditor(TessaroTrackAudioProcessor& processor)
+    : juce::AudioProcessorEditor(processor), trackProcessor(processor)
+{
+    setSize(editorWidth, editorHeight);
+    setResizable(false, false);
+    startTimer(repaintIntervalMs);
+}
+
+TessaroTrackAudioProcessorEditor::~TessaroTrackAudioProcessorEditor()
+{
+    stopTimer();
+}
+
+void TessaroTrackAudioProcessorEditor::timerCallback()
+{
+    repaint();
+}
+
+void TessaroTrackAudioProcessorEditor::resized() {}
+
+void TessaroTrackAudioProcessorEditor::paint(juce::Graphics& g)
+{
+    g.fillAll(juce::Colour(backgroundColour));
+    g.setColour(juce::Colours::white);
+    g.setFont(text_font(smallTextHeight));
+    if (const auto trackName = trackProcessor.assignedTrackName.get(); !trackName.empty())
+        paintAssigned(g, juce::String::fromUTF8(trackName.c_str()));
+    else
+        paintUnassigned(g);
+}
+
+void TessaroTrackAudioProcessorEditor::paintAssigned(juce::Graphics& g, const juce::String& trackName)
+{
+    const auto w = getWidth();
+    const auto h = getHeight();
+    draw_fitted(g, "Assigned to Tessaro Track ", smallTextHeight, {margin, margin, w - 2 * margin, 30}, 1);
+    draw_fitted(g, trackName, largeTextHeight, {margin, 40, w - 2 * margin, h - 50}, 1);
+}
+
+void TessaroTrackAudioProcessorEditor::paintUnassigned(juce::Graphics& g)
+{
+    const auto w = getWidth();
+    const auto h = getHeight();
+    const auto id = trackProcessor.connection().instanceIdValue();
+    draw_fitted(g, idLine(id), largeTextHeight, {margin, margin, w - 2 * margin, 40}, 1);
+    draw_fitted(g, helpText(trackProcessor.wrapperType), smallTextHeight, {margin, 50, w - 2 * margin, h - 60}, 6);
+}
+
+juce::String TessaroTrackAudioProcessorEditor::idLine(const juce::Uuid& id)
+{
+    return "ID: " + id.toDashedString().substring(0, 4);
+}
+
+juce::String TessaroTrackAudioProcessorEditor::helpText(juce::AudioProcessor::WrapperType wrapperType)
+{
+    const juce::String notConnected = "This instance is currently not connected to Tessaro's Main Plugin.\n";
+    if (wrapperType == juce::AudioProcessor::wrapperType_AudioUnit
+        || wrapperType == juce::AudioProcessor::wrapperType_AudioUnitv3)
+        return notConnected + "You can either add a new track within Tessaro Main"
+               + " so it will be connected automatically"
+               + " or select above ID as output for an already existing track.";
+    return notConnected + "You can either add a new track within Tessaro Main and set it's output to auto-connect"
+           + " or select above ID as output of an already existing track.";
+}

@@ -47,6 +47,8 @@ void MidiOutputQueue::push(juce::MidiMessage message)
 
 void MidiOutputQueue::drainIntoBlock(juce::MidiBuffer& midiOut, int numSamples, double sampleRate)
 {
+    if (numSamples <= 0 || !(sampleRate > 0.0))
+        return;
     drainIntoBlock(midiOut, BlockWindow::endingNow(numSamples, sampleRate));
 }
 

@@ -28,8 +28,9 @@ public:
     // left hanging while a note-on could be dropped instead.
     void push(juce::MidiMessage message);
 
-    // Audio thread, once per block before any audio is rendered; numSamples and sampleRate
-    // above 0. Never waits: when a producer holds the lock, everything stays queued.
+    // Audio thread, once per block before any audio is rendered. Never waits: when a
+    // producer holds the lock, everything stays queued; so it does for an empty block or
+    // before the sample rate is known.
     void drainIntoBlock(juce::MidiBuffer& midiOut, int numSamples, double sampleRate);
     void drainIntoBlock(juce::MidiBuffer& midiOut, const BlockWindow& block);
 

@@ -1,11 +1,13 @@
 #include "engine/SoundfontAudioSource.h"
 
+#include "platform/TempFolder.h"
+
 #include <fluidsynth.h>
 
 #include <algorithm>
 #include <array>
-#include <climits>
 #include <cmath>
+#include <limits>
 #include <span>
 #include <stdexcept>
 
@@ -42,6 +44,13 @@ void add_synth_output(fluid_synth_t* synth, float* left, float* right, int numSa
     fluid_synth_process(synth, numSamples, static_cast<int>(effects.size()), effects.data(),
                         static_cast<int>(dry.size()), dry.data());
 }
+// Another instance may be loading the file: it sees the old content or the new, never a part.
+void replace_file_content(const juce::File& file, std::span<const std::byte> data)
+{
+    const juce::TemporaryFile next{file};
+    if (!next.getFile().replaceWithData(data.data(), data.size()) || !next.overwriteTargetFileWithTemporary())
+        throw std::runtime_error("cannot write " + file.getFullPathName().toStdString());
+}
 } // namespace
 
 // Walks the events of one block along the synth's own sample stream, which runs at the
@@ -60,7 +69,7 @@ public:
     int samplesUntilNext() const
     {
         if (!hasNext())
-            return INT_MAX;
+            return std::numeric_limits<int>::max();
         return std::max(0, events[next].sample / rateDivider - rendered);
     }
 
@@ -154,6 +163,16 @@ bool SoundfontAudioSource::loadSoundfont(const juce::String& newPath)
         return false;
     soundfontId = fluid_synth_sfload(synth.get(), path.toRawUTF8(), 1);
     return soundfontId != FLUID_FAILED;
+}
+
+bool SoundfontAudioSource::loadSoundfont(std::span<const std::byte> data)
+{
+    const auto file = orbelane::platform::temp_folder().getChildFile("last_used_soundfont.sf2");
+    if (data.empty())
+        file.deleteFile();
+    else
+        replace_file_content(file, data);
+    return loadSoundfont(file.getFullPathName());
 }
 
 void SoundfontAudioSource::play(const NoteEvent& event)

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <memory>
+#include <span>
 
 struct _fluid_hashtable_t;
 struct _fluid_synth_t;
@@ -44,6 +45,10 @@ public:
     // Loads the SoundFont file, replacing the one loaded before. False when the path is the
     // one asked for last time (nothing is reloaded) or when FluidSynth cannot load the file.
     bool loadSoundfont(const juce::String& path);
+    // Loads SoundFont bytes through the file "last_used_soundfont.sf2" in this user's private
+    // temporary folder, which they replace as a whole. Throws std::runtime_error when the
+    // file cannot be written.
+    bool loadSoundfont(std::span<const std::byte> data);
 
 private:
     using Settings = std::unique_ptr<_fluid_hashtable_t, void (*)(_fluid_hashtable_t*)>;

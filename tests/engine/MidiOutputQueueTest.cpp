@@ -197,6 +197,16 @@ TEST(MidiOutputQueue, DrainsEveryDueMessageInPushOrderAndKeepsTheHostsMidi)
     EXPECT_EQ(next[0].message.getNoteNumber(), 62);
 }
 
+TEST(MidiOutputQueue, AnEmptyBlockOrAnUnknownSampleRateLeavesTheQueueAlone)
+{
+    ManualClock clock;
+    MidiOutputQueue queue;
+    queue.push(note_on(clock.now - 1.0));
+    EXPECT_TRUE(drain(queue, 0, 48000.0).empty());
+    EXPECT_TRUE(drain(queue, 480, 0.0).empty());
+    EXPECT_EQ(drain(queue, 480, 48000.0).size(), 1u);
+}
+
 TEST(MidiOutputQueue, MessagesAtTheSameSampleKeepTheirPushOrder)
 {
     ManualClock clock;

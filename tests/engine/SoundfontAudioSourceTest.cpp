@@ -2,6 +2,7 @@
 
 #include "engine/SoundfontAudioSource.h"
 #include "platform/Clock.h"
+#include "platform/TempFolder.h"
 
 #include <fluidsynth.h>
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace orbelane::music
@@ -216,23 +218,28 @@ TEST(SoundfontAudioSource, ANoteDueNowSoundsInTheNextBlock)
     EXPECT_GT(rms({buffer.getReadPointer(0), 48000}), 1e-3);
 }
 
-TEST(SoundfontAudioSource, KeysOutOfRangeAreIgnoredAndVelocitiesLimited)
+TEST(SoundfontAudioSource, IgnoresKeysOutOfRangeAndNoteOnsWithoutVelocity)
 {
     const auto sampleRate = 44100.0;
-    const auto levelOf = [sampleRate](int key, int velocity) {
+    const auto source = loaded_source(sampleRate);
+    BlockTimeline timeline{*source, sampleRate, 512};
+    for (const auto& [key, velocity] : {std::pair{-1, 100}, {128, 100}, {a4 + 256, 100}, {a4, 0}, {a4, -20}})
+        source->noteOn(key, velocity, timeline.timeOfSecond(0.0));
+    EXPECT_LT(rms(timeline.renderSeconds(0.3)), silence);
+}
+
+TEST(SoundfontAudioSource, LimitsVelocitiesTo127)
+{
+    const auto sampleRate = 44100.0;
+    const auto levelOf = [sampleRate](int velocity) {
         const auto source = loaded_source(sampleRate);
         BlockTimeline timeline{*source, sampleRate, 512};
-        source->noteOn(key, velocity, timeline.timeOfSecond(0.0));
+        source->noteOn(a4, velocity, timeline.timeOfSecond(0.0));
         return rms(timeline.renderSeconds(0.3));
     };
-    const auto loudest = levelOf(a4, 127);
+    const auto loudest = levelOf(127);
     EXPECT_GT(loudest, 1e-3);
-    EXPECT_EQ(levelOf(a4, 1000), loudest);
-    EXPECT_LT(levelOf(a4, 0), silence);
-    EXPECT_LT(levelOf(a4, -20), silence);
-    EXPECT_LT(levelOf(-1, 100), silence);
-    EXPECT_LT(levelOf(128, 100), silence);
-    EXPECT_LT(levelOf(a4 + 256, 100), silence);
+    EXPECT_EQ(levelOf(1000), loudest);
 }
 
 TEST(SoundfontAudioSource, RendersIntoTheRequestedRegionOnly)
@@ -313,6 +320,25 @@ TEST(SoundfontAudioSource, AFileThatCannotBeLoadedLeavesItSilent)
     BlockTimeline timeline{source, 44100.0, 512};
     source.noteOn(a4, 100, timeline.timeOfSecond(0.0));
     EXPECT_LT(rms(timeline.renderSeconds(0.2)), silence);
+}
+
+TEST(SoundfontAudioSource, LoadsSoundfontBytesThroughAPrivateTemporaryFile)
+{
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE(juce::File{soundfontPath}.loadFileAsData(bytes));
+    const auto file = platform::temp_folder().getChildFile("last_used_soundfont.sf2");
+
+    SoundfontAudioSource source;
+    EXPECT_TRUE(source.loadSoundfont({static_cast<const std::byte*>(bytes.getData()), bytes.getSize()}));
+    EXPECT_EQ(file.getSize(), static_cast<juce::int64>(bytes.getSize()));
+    source.prepareToPlay(512, 44100.0);
+    BlockTimeline timeline{source, 44100.0, 512};
+    source.noteOn(a4, 100, timeline.timeOfSecond(0.0));
+    EXPECT_GT(rms(timeline.renderSeconds(0.3)), 1e-3);
+
+    SoundfontAudioSource empty;
+    EXPECT_FALSE(empty.loadSoundfont(std::span<const std::byte>{}));
+    EXPECT_FALSE(file.exists());
 }
 
 TEST(SoundfontAudioSource, ALaterLoadReplacesTheSoundfont)

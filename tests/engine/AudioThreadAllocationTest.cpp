@@ -1,0 +1,106 @@
+// The audio callback's share of the queue and the SoundFont instruments must not allocate.
+// This program counts every operator new of the thread that asks for it. (FluidSynth, in C,
+// would allocate with malloc; that is not seen here.)
+
+#include "engine/MidiOutputQueue.h"
+#include "engine/SoundfontInstruments.h"
+#include "model/Project.h"
+#include "model/TrackCommands.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+
+namespace
+{
+thread_local bool countingAllocations = false;
+thread_local int allocations = 0;
+
+void* allocate(std::size_t size)
+{
+    if (countingAllocations)
+        ++allocations;
+    if (auto* memory = std::malloc(size == 0 ? 1 : size))
+        return memory;
+    throw std::bad_alloc{};
+}
+} // namespace
+
+void* operator new(std::size_t size) { return allocate(size); }
+void* operator new[](std::size_t size) { return allocate(size); }
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete[](void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
+
+namespace orbelane::music
+{
+namespace
+{
+class AllocationCount
+{
+public:
+    AllocationCount()
+    {
+        allocations = 0;
+        countingAllocations = true;
+    }
+    ~AllocationCount() { countingAllocations = false; }
+
+    int get() const { return allocations; }
+};
+
+TEST(AudioThread, DrainingTheMidiQueueAllocatesNothing)
+{
+    MidiOutputQueue queue;
+    const auto block = BlockWindow::endingAt(10'000.0, 512, 48000.0);
+    for (auto i = 0; i < 200; ++i)
+    {
+        const auto timeMs = block.startMs + i * 0.1 - 5.0; // late, in the block and after it
+        queue.push(juce::MidiMessage::noteOn(1, 60, 0.5f).withTimeStamp(timeMs));
+        queue.push(juce::MidiMessage::noteOff(1, 60).withTimeStamp(timeMs));
+    }
+    juce::MidiBuffer midiOut;
+    midiOut.ensureSize(16384);
+
+    const AllocationCount count;
+    queue.drainIntoBlock(midiOut, block);
+    EXPECT_EQ(count.get(), 0);
+    EXPECT_FALSE(midiOut.isEmpty());
+}
+
+class SoundfontRendering : public ::testing::TestWithParam<double>
+{
+};
+
+TEST_P(SoundfontRendering, AllocatesNothing)
+{
+    const auto sampleRate = GetParam();
+    constexpr int blockSize = 512;
+    Project project;
+    project.history.apply(set_instrument{std::nullopt, "built_in_grand_piano"}, false);
+    SoundfontInstruments instruments{project, juce::File{}};
+    instruments.prepare(blockSize, sampleRate);
+    juce::AudioBuffer<float> buffer{2, blockSize};
+
+    auto blockEnd = 100'000.0;
+    const auto blockMs = 1000.0 * blockSize / sampleRate;
+    instruments.withSource("built_in_grand_piano", [&](SoundfontAudioSource& source) {
+        for (auto i = 0; i < 100; ++i)
+        {
+            source.noteOn(40 + i % 40, 100, blockEnd + i * blockMs / 7.0);
+            source.noteOff(40 + i % 40, blockEnd + i * blockMs / 5.0);
+        }
+    });
+
+    const AllocationCount count;
+    for (auto i = 0; i < 30; ++i, blockEnd += blockMs)
+        instruments.renderNextBlock({&buffer, 0, blockSize}, BlockWindow::endingAt(blockEnd, blockSize, sampleRate));
+    EXPECT_EQ(count.get(), 0);
+    EXPECT_GT(buffer.getMagnitude(0, blockSize), 0.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(FullAndHalfRate, SoundfontRendering, ::testing::Values(48000.0, 192000.0));
+} // namespace
+} // namespace orbelane::music

@@ -1,0 +1,96 @@
+#include "engine/NoteEventQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace orbelane::music
+{
+namespace
+{
+constexpr double endMs = 10'000.0;
+// 480 samples at 48 kHz: 10 ms, 48 samples to the millisecond.
+const BlockWindow block = BlockWindow::endingAt(endMs, 480, 48000.0);
+const double startMs = block.startMs;
+
+NoteEvent on(double timeMs, int key) { return {timeMs, key, 100}; }
+NoteEvent off(double timeMs, int key) { return {timeMs, key, 0}; }
+
+struct Taken
+{
+    int sample;
+    int key;
+    bool isNoteOff;
+
+    friend bool operator==(const Taken&, const Taken&) = default;
+};
+
+std::vector<Taken> take_due(NoteEventQueue& queue, const BlockWindow& window)
+{
+    std::vector<Taken> taken;
+    for (const auto& placed : queue.takeDue(window))
+        taken.push_back({placed.sample, placed.event.key, placed.event.isNoteOff()});
+    return taken;
+}
+
+TEST(NoteEventQueue, TakesTheEventsOfTheBlockInSampleOrder)
+{
+    NoteEventQueue queue;
+    queue.push(on(startMs + 5.01, 60));  // sample 241
+    queue.push(off(startMs + 5.01, 59)); // 239
+    queue.push(on(startMs + 1.01, 61));  // 49
+    queue.push(on(endMs + 0.5, 62));     // next block
+    queue.push(on(endMs - 100.0, 63));   // late: at once
+    queue.push(on(endMs - 200.0, 64));   // too late: dropped
+    queue.push(off(endMs - 200.0, 65));  // too late, but a note-off ends its note at once
+    queue.push(on(startMs + 1.01, 66));  // 49, after 61
+
+    const std::vector<Taken> expected{
+        {0, 63, false}, {0, 65, true}, {49, 61, false}, {49, 66, false}, {239, 59, true}, {241, 60, false},
+    };
+    EXPECT_EQ(take_due(queue, block), expected);
+
+    const auto next = BlockWindow::endingAt(endMs + 10.0, 480, 48000.0);
+    EXPECT_EQ(take_due(queue, next), (std::vector<Taken>{{25, 62, false}}));
+    EXPECT_TRUE(take_due(queue, next).empty());
+}
+
+TEST(NoteEventQueue, KeepsRoomForNoteOffsWhenNoteOnsPileUp)
+{
+    NoteEventQueue queue;
+    auto acceptedNoteOns = 0;
+    while (queue.push(on(endMs, 60)))
+        ++acceptedNoteOns;
+    auto acceptedNoteOffs = 0;
+    while (queue.push(off(endMs, 60)))
+        ++acceptedNoteOffs;
+
+    EXPECT_GE(acceptedNoteOffs, NoteEventQueue::noteOffReserve);
+    EXPECT_GE(acceptedNoteOns + acceptedNoteOffs, NoteEventQueue::capacity - 1);
+    EXPECT_FALSE(queue.push(on(endMs, 60)));
+
+    // Taking the events makes room again.
+    EXPECT_EQ(take_due(queue, block).size(), static_cast<std::size_t>(acceptedNoteOns + acceptedNoteOffs));
+    EXPECT_TRUE(queue.push(on(endMs, 60)));
+}
+
+TEST(NoteEventQueue, EventsDueLaterDoNotHoldUpThoseDueNow)
+{
+    NoteEventQueue queue;
+    for (auto i = 0; i < 3000; ++i)
+        ASSERT_TRUE(queue.push(on(endMs + 1000.0 + i, i % 128)));
+    queue.push(on(startMs + 1.01, 1));
+    EXPECT_EQ(take_due(queue, block), (std::vector<Taken>{{49, 1, false}}));
+
+    // The 3000 wait beside the queue, which takes as many again.
+    for (auto i = 0; i < 3000; ++i)
+        ASSERT_TRUE(queue.push(on(endMs + 5000.0 + i, i % 128)));
+    const auto tenSeconds = BlockWindow::endingAt(endMs + 10'000.0, 480'000, 48000.0);
+    const auto first = take_due(queue, tenSeconds);
+    const auto rest = take_due(queue, tenSeconds);
+    EXPECT_EQ(first.size(), static_cast<std::size_t>(NoteEventQueue::capacity));
+    EXPECT_EQ(first.size() + rest.size(), 6000u);
+}
+
+} // namespace
+} // namespace orbelane::music

@@ -1,0 +1,322 @@
+#include "engine/link/LinkMessage.h"
+#include "engine/link/LinkPayloads.h"
+#include "tests/engine/link/LinkTestSupport.h"
+#include "tests/host/PluginHost.h"
+#include "tests/host/WindowCapture.h"
+#include "tests/support/PortLock.h"
+#include "tests/trackplugin/FakeMain.h"
+#include "tests/trackplugin/TrackTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+
+namespace orbelane::music::track_plugins
+{
+namespace
+{
+using namespace std::chrono_literals;
+using test_host::PluginHost;
+using testing::FakeMain;
+
+constexpr int linkPort = 9010;
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 480;
+
+// The module lies in <bundle>/Contents/<architecture>-linux/.
+juce::File track_bundle()
+{
+    return juce::File(TRACK_PLUGIN_FILE).getParentDirectory().getParentDirectory().getParentDirectory();
+}
+
+std::string id_text(const juce::MemoryBlock& state)
+{
+    return juce::Uuid(static_cast<const juce::uint8*>(state.getData())).toString().toStdString();
+}
+
+std::string uuid_of(const testing::ReceivedMessage& identify)
+{
+    return identify.message.payload.at("uuid").get<std::string>();
+}
+
+double wall_clock_ms()
+{
+    return static_cast<double>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                   std::chrono::system_clock::now().time_since_epoch())
+                                   .count())
+           / 1000.0;
+}
+
+// Every instance of the bundle looks for Tessaro Main on the link's port, so each test holds
+// the port for its whole run, whether it serves the port or not.
+class TrackBundleTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!testing::wait_until_port_free(linkPort))
+            GTEST_SKIP() << "port 9010 stays in use by another program";
+    }
+
+    static std::unique_ptr<PluginHost> load() { return std::make_unique<PluginHost>(track_bundle()); }
+
+    const orbelane::testing::PortLock portLock{linkPort};
+};
+
+TEST_F(TrackBundleTest, IsAPassThroughInstrumentWithMidiInAndOut)
+{
+    const auto host = load();
+    const auto& description = host->description();
+
+    EXPECT_EQ(description.name, "Tessaro Track");
+    EXPECT_EQ(description.manufacturerName, "orbelane");
+    EXPECT_EQ(description.version, "2.2.0");
+    EXPECT_EQ(description.category, "Instrument");
+    EXPECT_TRUE(description.isInstrument);
+    EXPECT_EQ(description.numInputChannels, 2);
+    EXPECT_EQ(description.numOutputChannels, 2);
+    auto& plugin = host->plugin();
+    EXPECT_EQ(plugin.getName(), "Tessaro Track");
+    EXPECT_TRUE(plugin.acceptsMidi());
+    EXPECT_TRUE(plugin.producesMidi());
+    EXPECT_EQ(plugin.getBus(true, 0)->getName(), "Input");
+    EXPECT_EQ(plugin.getBus(false, 0)->getName(), "Output");
+}
+
+TEST_F(TrackBundleTest, RunsMonoOrStereoWithTheInputEqualToTheOutputOnly)
+{
+    const auto host = load();
+    using Set = juce::AudioChannelSet;
+    const auto layout = [](Set input, Set output) {
+        juce::AudioProcessor::BusesLayout buses;
+        buses.inputBuses.add(input);
+        buses.outputBuses.add(output);
+        return buses;
+    };
+
+    EXPECT_NO_THROW(host->prepare(sampleRate, blockSize, layout(Set::mono(), Set::mono())));
+    EXPECT_NO_THROW(host->prepare(sampleRate, blockSize, layout(Set::stereo(), Set::stereo())));
+    EXPECT_THROW(host->prepare(sampleRate, blockSize, layout(Set::mono(), Set::stereo())), std::runtime_error);
+    EXPECT_THROW(host->prepare(sampleRate, blockSize, layout(Set::create5point1(), Set::create5point1())),
+                 std::runtime_error);
+}
+
+TEST_F(TrackBundleTest, MakesItsFirstAttemptOneSecondAfterItIsBuiltAndIdentifiesWithItsState)
+{
+    FakeMain main(linkPort);
+    const auto beforeLoading = std::chrono::steady_clock::now();
+    const auto host = load();
+    const auto loaded = std::chrono::steady_clock::now();
+
+    const auto accepted = main.waitForConnection(1, 5000);
+    const auto identify = main.waitFor("identify");
+
+    ASSERT_TRUE(accepted);
+    EXPECT_GE(testing::elapsed_ms(beforeLoading, *accepted), 1000ms);
+    EXPECT_LE(testing::elapsed_ms(loaded, *accepted), 1400ms);
+    ASSERT_TRUE(identify);
+    EXPECT_EQ(uuid_of(*identify), id_text(host->pluginState()));
+}
+
+TEST_F(TrackBundleTest, RetriesEveryHalfSecondUntilMainListens)
+{
+    const auto host = load();
+    // Between the attempts at about 1500 and 2000 ms after loading.
+    testing::pump_for(1750);
+
+    FakeMain main(linkPort);
+    const auto listening = std::chrono::steady_clock::now();
+    const auto accepted = main.waitForConnection(1, 3000);
+
+    ASSERT_TRUE(accepted);
+    EXPECT_GE(testing::elapsed_ms(listening, *accepted), 100ms);
+    EXPECT_LE(testing::elapsed_ms(listening, *accepted), 900ms);
+    EXPECT_TRUE(main.waitFor("identify"));
+}
+
+TEST_F(TrackBundleTest, ReconnectsWithTheSameIdWhenMainComesBack)
+{
+    const auto host = load();
+    auto main = std::make_unique<FakeMain>(linkPort);
+    const auto first = main->waitFor("identify");
+    ASSERT_TRUE(first);
+
+    main.reset();
+    testing::pump_for(1200);
+    main = std::make_unique<FakeMain>(linkPort);
+    const auto again = main->waitFor("identify", 1, 3000);
+
+    ASSERT_TRUE(again);
+    EXPECT_EQ(uuid_of(*again), uuid_of(*first));
+}
+
+TEST_F(TrackBundleTest, ItsSavedStateIsItsIdAndARestoredInstanceIdentifiesWithIt)
+{
+    juce::MemoryBlock saved;
+    juce::MemoryBlock hostSaved;
+    {
+        const auto original = load();
+        saved = original->pluginState();
+        hostSaved = original->state();
+    }
+    ASSERT_EQ(saved.getSize(), 16u);
+
+    FakeMain main(linkPort);
+    const auto restored = load();
+    restored->setState(hostSaved);
+    const auto identify = main.waitFor("identify");
+
+    ASSERT_TRUE(identify);
+    EXPECT_EQ(uuid_of(*identify), id_text(saved));
+    EXPECT_EQ(restored->pluginState(), saved);
+    EXPECT_TRUE(main.received("track_plugin_did_restore_id_after_initial_connect").empty());
+}
+
+TEST_F(TrackBundleTest, ARestoreWhileConnectedIsToldToMainAndAWrongSizedStateIsIgnored)
+{
+    FakeMain main(linkPort);
+    const auto host = load();
+    ASSERT_TRUE(main.waitFor("identify"));
+    const auto before = host->pluginState();
+
+    juce::MemoryBlock tooShort(before.getData(), 15);
+    host->setPluginState(tooShort);
+    EXPECT_EQ(host->pluginState(), before);
+
+    const juce::Uuid other;
+    const juce::MemoryBlock otherState(other.getRawData(), 16);
+    host->setPluginState(otherState);
+    const auto restore = main.waitFor("track_plugin_did_restore_id_after_initial_connect");
+
+    ASSERT_TRUE(restore);
+    EXPECT_EQ(restore->message.payload.at("restored_uuid"), other.toString().toStdString());
+    EXPECT_EQ(host->pluginState(), otherState);
+}
+
+TEST_F(TrackBundleTest, TakesAFreeTrackOrAsksForANewOneOnce)
+{
+    FakeMain main(linkPort);
+    const auto host = load();
+    ASSERT_TRUE(main.waitFor("identify"));
+    const auto own = id_text(host->pluginState());
+    const TrackInfo chordTrack{TrackHandle{}, "Chord Track", "built_in_grand_piano"};
+
+    main.send(list_available_tracks_message({chordTrack, {TrackHandle{3}, "Bass", ""}}));
+    const auto assign = main.waitFor("assign_track");
+    ASSERT_TRUE(assign);
+    EXPECT_EQ(assign->message.payload, nlohmann::json::parse(R"({"track":{"trackId":3}})"));
+
+    main.send(list_available_tracks_message({chordTrack}));
+    main.send(list_available_tracks_message({chordTrack}));
+    const auto create = main.waitFor("auto_create_and_assign_track");
+    ASSERT_TRUE(create);
+    EXPECT_EQ(create->message.payload, nlohmann::json::parse(R"({"track_name":"New Track"})"));
+
+    // The second list changes nothing: the answer to the first has not come yet.
+    main.send(id_already_taken_message(own));
+    ASSERT_TRUE(main.waitFor("identify", 2));
+    EXPECT_EQ(main.received("auto_create_and_assign_track").size(), 1u);
+}
+
+TEST_F(TrackBundleTest, LeavesAudioAndHostMidiAsTheyAre)
+{
+    const auto host = load();
+    host->prepare(sampleRate, blockSize);
+    juce::AudioBuffer<float> audio(2, blockSize);
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < blockSize; ++i)
+            audio.setSample(channel, i, 0.5f * static_cast<float>(std::sin(0.05 * i + channel)));
+    const juce::AudioBuffer<float> input(audio);
+    juce::MidiBuffer midi;
+    midi.addEvent(juce::MidiMessage::noteOn(3, 50, juce::uint8{77}), 17);
+
+    host->plugin().processBlock(audio, midi);
+
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < blockSize; ++i)
+            ASSERT_EQ(audio.getSample(channel, i), input.getSample(channel, i)) << channel << ", " << i;
+    ASSERT_EQ(midi.getNumEvents(), 1);
+    const auto event = *midi.begin();
+    EXPECT_EQ(event.samplePosition, 17);
+    EXPECT_EQ(event.getMessage().getRawDataSize(), 3);
+    EXPECT_EQ(std::vector<juce::uint8>(event.data, event.data + 3), (std::vector<juce::uint8>{0x92, 50, 77}));
+}
+
+// With blocks paced by the clock, a block stands for the blockSize samples up to the moment its
+// callback starts, and a note due at time t leaves with the block that covers t.
+TEST_F(TrackBundleTest, PlaysReceivedNotesInTheAudioBlockThatCoversTheirTime)
+{
+    FakeMain main(linkPort);
+    const auto host = load();
+    ASSERT_TRUE(main.waitFor("identify"));
+    host->prepare(sampleRate, blockSize);
+
+    const auto start = wall_clock_ms();
+    const double noteOnAt = start + 200.0;
+    const double noteOffAt = start + 300.0;
+    main.send(note_on_message({64, 100, noteOnAt}));
+    main.send(note_off_message({64, 0, noteOffAt}));
+    main.send(note_on_message({65, 100, start - 1000.0})); // too late to play
+    const auto recording = host->process(static_cast<juce::int64>(0.5 * sampleRate), test_host::no_transport(),
+                                         test_host::Pacing::realTime);
+
+    ASSERT_EQ(recording.midi.size(), 2u);
+    const auto expectedSample = [&](double dueMs) { return (dueMs - start) / 1000.0 * sampleRate + blockSize; };
+    EXPECT_TRUE(recording.midi[0].message.isNoteOn());
+    EXPECT_EQ(recording.midi[0].message.getNoteNumber(), 64);
+    EXPECT_EQ(recording.midi[0].message.getChannel(), 1);
+    EXPECT_NEAR(static_cast<double>(recording.midi[0].sample), expectedSample(noteOnAt), blockSize);
+    EXPECT_TRUE(recording.midi[1].message.isNoteOff());
+    EXPECT_NEAR(static_cast<double>(recording.midi[1].sample), expectedSample(noteOffAt), blockSize);
+    EXPECT_NEAR(static_cast<double>(recording.midi[1].sample - recording.midi[0].sample), 0.1 * sampleRate, 96.0);
+}
+
+// Counts the pixels of a band of rows that are nearly white: the editor draws text in white on
+// a dark blue field.
+int white_pixels(const juce::Image& image, int fromRow, int toRow)
+{
+    int count = 0;
+    for (int y = fromRow; y < toRow; ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt(x, y).getBrightness() > 0.9f)
+                ++count;
+    return count;
+}
+
+constexpr juce::uint32 editorBlue = 0xff213577;
+
+void save_snapshot(const juce::Image& image, const juce::String& name)
+{
+    test_host::save_png(image, juce::File::getCurrentWorkingDirectory().getChildFile(name + ".png"));
+}
+
+TEST_F(TrackBundleTest, TheEditorShowsTheIdUntilATrackIsAssignedThenTheTrackName)
+{
+    FakeMain main(linkPort);
+    const auto host = load();
+    ASSERT_TRUE(main.waitFor("identify"));
+
+    const auto unassigned = host->snapshotEditor();
+    save_snapshot(unassigned, "Tessaro Track editor, unassigned");
+    ASSERT_EQ(unassigned.getWidth(), 310);
+    ASSERT_EQ(unassigned.getHeight(), 160);
+    for (const auto& [x, y] : {std::pair{2, 2}, {307, 2}, {2, 157}, {307, 157}, {155, 5}})
+        EXPECT_EQ(unassigned.getPixelAt(x, y).getARGB(), editorBlue) << x << ", " << y;
+    EXPECT_GT(white_pixels(unassigned, 10, 50), 0) << "the ID line";
+    EXPECT_GT(white_pixels(unassigned, 50, 150), white_pixels(unassigned, 10, 50)) << "the help text";
+
+    const auto own = id_text(host->pluginState());
+    main.send(list_available_tracks_message({{TrackHandle{}, "Chord Track", ""}, {TrackHandle{4}, "Bass", own}}));
+    const auto assigned = host->snapshotEditor(1000);
+    save_snapshot(assigned, "Tessaro Track editor, assigned to Bass");
+
+    EXPECT_EQ(assigned.getPixelAt(2, 2).getARGB(), editorBlue);
+    EXPECT_GT(white_pixels(assigned, 10, 40), 0) << "the first line";
+    EXPECT_GT(white_pixels(assigned, 80, 110), 0) << "the track name";
+    EXPECT_EQ(white_pixels(assigned, 120, 150), 0) << "nothing below the name";
+    EXPECT_NE(white_pixels(assigned, 50, 150), white_pixels(unassigned, 50, 150));
+}
+} // namespace
+} // namespace orbelane::music::track_plugins

@@ -1,0 +1,241 @@
+#include "engine/TessaroMainAudioProcessor.h"
+
+#include "engine/BlockPlacement.h"
+#include "engine/DirectMidiOut.h"
+#include "model/Query.h"
+#include "model/SongJson.h"
+#include "model/SongQueries.h"
+
+#include <iostream>
+#include <string>
+#include <utility>
+
+using namespace orbelane::music;
+using nlohmann::json;
+
+namespace
+{
+constexpr const char* builtInPiano = "built_in_grand_piano";
+
+Song default_song(bool asVst3)
+{
+    Song song;
+    song.chord_track.instrument = asVst3 ? builtInPiano : DirectMidiOut::defaultId;
+    return song;
+}
+
+// What a restore starts from, and keeps when the state holds no readable song.
+Song base_song()
+{
+    Song song;
+    song.sections.emplace_back();
+    return song;
+}
+
+json parse_with_depth_limit(std::string_view text)
+{
+    return json::parse(text.begin(), text.end(), [](int depth, json::parse_event_t, json&) {
+        if (depth > TessaroMainAudioProcessor::maxStateDepth)
+            throw std::out_of_range("nested deeper than " + std::to_string(TessaroMainAudioProcessor::maxStateDepth)
+                                    + " levels");
+        return true;
+    });
+}
+} // namespace
+
+TessaroMainAudioProcessor::TessaroMainAudioProcessor()
+    : juce::AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true)),
+      outputs(project),
+      player(project),
+      transport(transport_control_of(player, linkTransportToHost))
+{
+    connectPlayer();
+    registerDirectMidiOut();
+    outputs.useBuiltInInstrumentByDefault = isVst3();
+    project.replaceSong(default_song(isVst3()));
+    player.startTimer(HighResProjectPlayer::periodMs);
+}
+
+TessaroMainAudioProcessor::~TessaroMainAudioProcessor()
+{
+    // The timer thread reaches the MIDI queue through the outputs, and the queue goes first.
+    player.stopTimer();
+}
+
+bool TessaroMainAudioProcessor::isVst3() const
+{
+    return wrapperType == wrapperType_VST3;
+}
+
+void TessaroMainAudioProcessor::connectPlayer()
+{
+    player.noteOn = [this](const std::string& instrument, int pitch, float velocity, double timeMs) {
+        outputs.noteOn(instrument, pitch, velocity, timeMs);
+    };
+    player.noteOff = [this](const std::string& instrument, int pitch, double timeMs) {
+        outputs.noteOff(instrument, pitch, timeMs);
+    };
+    player.sessionSync = [this](double timeMs) { outputs.sessionSync(timeMs); };
+    player.bpmSource = [this](double& bpm) {
+        if (linkTransportToHost && hostTempoAvailable)
+            bpm = hostTempo;
+        else
+            player.songBpm(bpm);
+    };
+}
+
+void TessaroMainAudioProcessor::registerDirectMidiOut()
+{
+    outputs.registerDirectMidiOut(direct_midi_out_into(midiOut));
+}
+
+const juce::String TessaroMainAudioProcessor::getName() const
+{
+    return "Tessaro Main";
+}
+
+void TessaroMainAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBlock)
+{
+    outputs.soundfonts.prepare(samplesPerBlock, sampleRate);
+}
+
+void TessaroMainAudioProcessor::releaseResources()
+{
+    outputs.soundfonts.release();
+}
+
+bool TessaroMainAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
+{
+    return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
+}
+
+void TessaroMainAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    syncWithHostTransport();
+    const auto numSamples = buffer.getNumSamples();
+    const auto sampleRate = getSampleRate();
+    buffer.clear();
+    if (!(sampleRate > 0.0) || numSamples <= 0)
+        return;
+    // One window for both outputs, so the MIDI and the SoundFonts sound a note at one moment.
+    const auto block = BlockWindow::endingNow(numSamples, sampleRate);
+    midiOut.drainIntoBlock(midiMessages, block);
+    outputs.soundfonts.renderNextBlock({&buffer, 0, numSamples}, block);
+}
+
+void TessaroMainAudioProcessor::syncWithHostTransport()
+{
+    auto* const playHead = getPlayHead();
+    if (playHead == nullptr)
+        return;
+    const auto position = playHead->getPosition();
+    if (!position)
+        return;
+    const auto isPlaying = position->getIsPlaying();
+    const auto wasPlaying = hostWasPlaying.load();
+    if (linkTransportToHost)
+    {
+        if (isPlaying && !wasPlaying)
+            player.playing = true;
+        if (!isPlaying && wasPlaying)
+        {
+            player.playing = false;
+            player.position = player.readPlayRange().start;
+        }
+        if (const auto bpm = position->getBpm())
+        {
+            hostTempo = *bpm;
+            hostTempoAvailable = true;
+        }
+        else
+            hostTempoAvailable = false;
+    }
+    hostWasPlaying = isPlaying;
+}
+
+double TessaroMainAudioProcessor::getTailLengthSeconds() const
+{
+    return 0.0;
+}
+
+bool TessaroMainAudioProcessor::acceptsMidi() const
+{
+    return true;
+}
+
+bool TessaroMainAudioProcessor::producesMidi() const
+{
+    return true;
+}
+
+bool TessaroMainAudioProcessor::isMidiEffect() const
+{
+    return false;
+}
+
+juce::AudioProcessorEditor* TessaroMainAudioProcessor::createEditor()
+{
+    return nullptr;
+}
+
+bool TessaroMainAudioProcessor::hasEditor() const
+{
+    return false;
+}
+
+int TessaroMainAudioProcessor::getNumPrograms()
+{
+    return 1;
+}
+
+int TessaroMainAudioProcessor::getCurrentProgram()
+{
+    return 0;
+}
+
+void TessaroMainAudioProcessor::setCurrentProgram(int)
+{
+}
+
+const juce::String TessaroMainAudioProcessor::getProgramName(int)
+{
+    return {};
+}
+
+void TessaroMainAudioProcessor::changeProgramName(int, const juce::String&)
+{
+}
+
+void TessaroMainAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
+{
+    json state;
+    state["plugin_state"] = {{"link_transport_to_host", linkTransportToHost.load()}};
+    state["project"] = query<Song>(project.song, full_song{});
+    state["ui_state"] = uiStateCache;
+    const auto text = state.dump();
+    destData.replaceAll(text.data(), text.size());
+}
+
+void TessaroMainAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
+{
+    const auto size = data != nullptr && sizeInBytes > 0 ? static_cast<std::size_t>(sizeInBytes) : 0;
+    auto song = base_song();
+    try
+    {
+        readState({static_cast<const char*>(data), size}, song);
+    }
+    catch (const std::exception& error)
+    {
+        std::cerr << "error reading state information " << error.what() << std::endl;
+    }
+    project.replaceSong(std::move(song));
+}
+
+void TessaroMainAudioProcessor::readState(std::string_view text, Song& song)
+{
+    const auto state = parse_with_depth_limit(text);
+    song = state.at("project").get<Song>();
+    linkTransportToHost = state.at("plugin_state").at("link_transport_to_host").get<bool>();
+    uiStateCache = state.at("ui_state");
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "engine/HighResProjectPlayer.h"
+#include "engine/MidiOutputQueue.h"
+#include "engine/Outputs.h"
+#include "engine/TransportControl.h"
+#include "model/Project.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <string_view>
+
+// One instance of Tessaro Main: the song, the outputs, the player that plays the song in time
+// with the host's transport or on its own, and the plugin state the host keeps.
+class TessaroMainAudioProcessor : public juce::AudioProcessor
+{
+public:
+    // Deeper JSON than this in a restored state is a read error: nothing we save comes close,
+    // and writing such a value back would recurse that deep.
+    static constexpr int maxStateDepth = 512;
+
+    TessaroMainAudioProcessor();
+    ~TessaroMainAudioProcessor() override;
+
+    const juce::String getName() const override;
+
+    void prepareToPlay(double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
+
+    // Never waits for a lock and never allocates, apart from what the host's MIDI buffer needs
+    // for the events it receives.
+    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram(int index) override;
+    const juce::String getProgramName(int index) override;
+    void changeProgramName(int index, const juce::String& newName) override;
+
+    // {"plugin_state": {"link_transport_to_host"}, "project", "ui_state"} as compact JSON.
+    void getStateInformation(juce::MemoryBlock& destData) override;
+    // Reads the parts in order and stops at the first one it cannot read, reporting why on
+    // standard error; what was read before stays. Never throws.
+    void setStateInformation(const void* data, int sizeInBytes) override;
+
+    // Host start and stop and the host's tempo drive the player while linkTransportToHost is
+    // set. Audio thread, at the start of each block.
+    void syncWithHostTransport();
+
+    void registerDirectMidiOut();
+
+    nlohmann::json uiStateCache;
+    std::atomic<bool> hostTempoAvailable{false};
+    std::atomic<double> hostTempo{120.0};
+    std::atomic<bool> hostWasPlaying{false};
+    std::atomic<bool> linkTransportToHost{true};
+    orbelane::music::Project project;
+    orbelane::music::Outputs outputs;
+    orbelane::music::HighResProjectPlayer player;
+    orbelane::music::TransportControl transport;
+    orbelane::music::MidiOutputQueue midiOut;
+
+private:
+    bool isVst3() const;
+    void connectPlayer();
+    void readState(std::string_view text, orbelane::music::Song& song);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TessaroMainAudioProcessor)
+};

@@ -1,0 +1,540 @@
+#include "SignalMeasures.h"
+#include "TessaroMainFixtures.h"
+
+#include "tests/host/PluginHost.h"
+
+#include <gtest/gtest.h>
+#include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orbelane::music
+{
+namespace
+{
+using namespace testing;
+using test_host::Pacing;
+using test_host::PluginHost;
+using test_host::Recording;
+using test_host::TransportState;
+using nlohmann::json;
+
+const juce::File bundle{TESSARO_MAIN_BUNDLE};
+
+constexpr double songBpm = 120.0;
+
+// How far a note may land from its place in the song here: the player stamps each period's
+// notes from the moment the period ran, so a late timer period moves its notes with it, and
+// the test host's audio thread may wake late too. Where a time stamp puts a note is checked
+// exactly on a clock the test moves (TessaroMainProcessorTest).
+constexpr double placementToleranceMs = 25.0;
+
+// ---------------------------------------------------------------------------------------------
+// What the plugin is
+
+constexpr std::uint32_t four_char_code(const char (&code)[5])
+{
+    return static_cast<std::uint32_t>(code[0]) << 24 | static_cast<std::uint32_t>(code[1]) << 16
+           | static_cast<std::uint32_t>(code[2]) << 8 | static_cast<std::uint32_t>(code[3]);
+}
+
+// A class id as the VST3 SDK lays it out on Linux: four big-endian 32-bit words.
+std::array<char, 16> class_id(std::array<std::uint32_t, 4> words)
+{
+    std::array<char, 16> bytes{};
+    for (std::size_t word = 0; word < words.size(); ++word)
+        for (std::size_t byte = 0; byte < 4; ++byte)
+            bytes[word * 4 + byte] = static_cast<char>(words[word] >> (24 - 8 * byte) & 0xFF);
+    return bytes;
+}
+
+TEST(TessaroMainPlugin, IsAStereoInstrumentWithMidiInAndOutAndNoEditorYet)
+{
+    PluginHost host{bundle};
+    const auto& description = host.description();
+    EXPECT_EQ(description.name, "Tessaro Main");
+    EXPECT_EQ(description.manufacturerName, "orbelane");
+    EXPECT_EQ(description.version, "2.2.0");
+    EXPECT_TRUE(description.isInstrument);
+    EXPECT_EQ(description.numInputChannels, 0);
+    EXPECT_EQ(description.numOutputChannels, 2);
+
+    auto& plugin = host.plugin();
+    EXPECT_EQ(plugin.getName(), "Tessaro Main");
+    EXPECT_EQ(plugin.getBusCount(true), 0);
+    ASSERT_EQ(plugin.getBusCount(false), 1);
+    EXPECT_EQ(plugin.getBus(false, 0)->getName(), "Output");
+    EXPECT_EQ(plugin.getBus(false, 0)->getCurrentLayout(), juce::AudioChannelSet::stereo());
+    EXPECT_TRUE(plugin.acceptsMidi());
+    EXPECT_TRUE(plugin.producesMidi());
+    EXPECT_FALSE(plugin.hasEditor());
+    EXPECT_EQ(plugin.getTailLengthSeconds(), 0.0);
+}
+
+TEST(TessaroMainPlugin, RefusesEveryOutputLayoutButStereo)
+{
+    PluginHost host{bundle};
+    juce::AudioProcessor::BusesLayout mono;
+    mono.outputBuses.add(juce::AudioChannelSet::mono());
+    EXPECT_FALSE(host.plugin().checkBusesLayoutSupported(mono));
+    juce::AudioProcessor::BusesLayout stereo;
+    stereo.outputBuses.add(juce::AudioChannelSet::stereo());
+    EXPECT_TRUE(host.plugin().checkBusesLayoutSupported(stereo));
+}
+
+TEST(TessaroMainPlugin, ExportsTheComponentClassUnderItsManufacturerAndPluginCodes)
+{
+    juce::DynamicLibrary module;
+    ASSERT_TRUE(module.open(bundle.getChildFile("Contents/x86_64-linux/Tessaro Main.so").getFullPathName()));
+    using ModuleEntry = bool (*)(void*);
+    using ModuleExit = bool (*)();
+    using GetFactory = Steinberg::IPluginFactory* (*)();
+    const auto entry = reinterpret_cast<ModuleEntry>(module.getFunction("ModuleEntry"));
+    const auto exit = reinterpret_cast<ModuleExit>(module.getFunction("ModuleExit"));
+    const auto getFactory = reinterpret_cast<GetFactory>(module.getFunction("GetPluginFactory"));
+    ASSERT_TRUE(entry != nullptr && exit != nullptr && getFactory != nullptr);
+    ASSERT_TRUE(entry(module.getNativeHandle()));
+    auto* factory = getFactory();
+    ASSERT_NE(factory, nullptr);
+
+    Steinberg::PFactoryInfo factoryInfo;
+    ASSERT_EQ(factory->getFactoryInfo(&factoryInfo), Steinberg::kResultOk);
+    EXPECT_STREQ(factoryInfo.vendor, "orbelane");
+
+    Steinberg::IPluginFactory2* factory2 = nullptr;
+    ASSERT_EQ(factory->queryInterface(Steinberg::IPluginFactory2::iid, reinterpret_cast<void**>(&factory2)),
+              Steinberg::kResultOk);
+    auto components = 0;
+    for (Steinberg::int32 i = 0; i < factory2->countClasses(); ++i)
+    {
+        Steinberg::PClassInfo2 info;
+        ASSERT_EQ(factory2->getClassInfo2(i, &info), Steinberg::kResultOk);
+        if (std::strcmp(info.category, kVstAudioEffectClass) != 0)
+            continue;
+        ++components;
+        EXPECT_STREQ(info.name, "Tessaro Main");
+        EXPECT_STREQ(info.version, "2.2.0");
+        EXPECT_STREQ(info.subCategories, "Instrument");
+        const auto expected = class_id({0xABCDEF01, 0x9182FAEB, four_char_code("Orbn"), four_char_code("TsrM")});
+        EXPECT_EQ(std::memcmp(info.cid, expected.data(), expected.size()), 0);
+    }
+    EXPECT_EQ(components, 1);
+    factory2->release();
+    factory->release();
+    exit();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Plugin state
+
+json state_of(PluginHost& host)
+{
+    return json::parse(text_of(host.pluginState()));
+}
+
+// What setting the state printed on standard error.
+std::string restore_reporting(PluginHost& host, const juce::MemoryBlock& bytes)
+{
+    ::testing::internal::CaptureStderr();
+    host.setPluginState(bytes);
+    return ::testing::internal::GetCapturedStderr();
+}
+
+TEST(TessaroMainState, ANewInstanceSavesTheDefaultSongLinkedToTheHostWithoutEditorState)
+{
+    PluginHost host{bundle};
+    const auto text = text_of(host.pluginState());
+    EXPECT_TRUE(text.starts_with(R"({"plugin_state":{"link_transport_to_host":true},"project":{)")) << text;
+    EXPECT_TRUE(text.ends_with(R"(,"ui_state":null})")) << text;
+
+    const auto song = json::parse(text).at("project").get<Song>();
+    EXPECT_EQ(song.chord_track.instrument, "built_in_grand_piano");
+    EXPECT_TRUE(song.sections.empty());
+    EXPECT_TRUE(song.tracks.empty());
+}
+
+TEST(TessaroMainState, GivesBackTheBytesItWasGivenAndTheSameBytesAgain)
+{
+    PluginHost host{bundle};
+    auto song = quarter_note_song("direct_midi_out");
+    song.name = "Sketch ♯1";
+    song.bpm = 97.5;
+    const auto saved = bytes_of(plugin_state(song, false, {{"frame", {{"zoom", 1.25}}}, {"names", {"ä", "b"}}}));
+
+    EXPECT_EQ(restore_reporting(host, saved), "");
+    const auto first = host.pluginState();
+    EXPECT_EQ(text_of(first), text_of(saved));
+
+    PluginHost other{bundle};
+    other.setPluginState(first);
+    EXPECT_EQ(text_of(other.pluginState()), text_of(first));
+}
+
+struct RestoreCase
+{
+    std::string name;
+    std::string bytes;
+    // What standard error shows after "error reading state information ", or empty when
+    // the state reads without error.
+    std::string reason;
+    // What stays in effect: the song of the state (else the one-section base song), the
+    // state's link flag (else the one before), its editor state (else the one before).
+    bool keepsSong = false;
+    bool keepsLink = false;
+    bool keepsUiState = false;
+};
+
+void PrintTo(const RestoreCase& restoreCase, std::ostream* out)
+{
+    *out << restoreCase.name;
+}
+
+const Song fixtureSong = quarter_note_song("direct_midi_out", 4);
+
+std::string nested(const std::string& open, const std::string& close, int depth)
+{
+    std::string text;
+    for (auto i = 0; i < depth; ++i)
+        text += open;
+    for (auto i = 0; i < depth; ++i)
+        text += close;
+    return text;
+}
+
+json sections_nested(int depth)
+{
+    json section = json(Section{});
+    for (auto i = 0; i < depth; ++i)
+    {
+        json parent = json(Section{});
+        parent["children"] = {{"sections", json::array({section})}};
+        section = std::move(parent);
+    }
+    return section;
+}
+
+std::vector<RestoreCase> restore_cases()
+{
+    const auto valid = plugin_state(fixtureSong, true, {{"restored", true}});
+    const auto validText = valid.dump();
+    auto withoutPluginState = valid;
+    withoutPluginState.erase("plugin_state");
+    auto linkAsText = valid;
+    linkAsText["plugin_state"]["link_transport_to_host"] = "yes";
+    auto withoutUiState = valid;
+    withoutUiState.erase("ui_state");
+    auto deepSections = valid;
+    deepSections["project"]["sections"] = json::array({sections_nested(150)});
+    const auto deepUiState = R"({"plugin_state":{"link_transport_to_host":true},"project":)" + valid["project"].dump()
+                             + R"(,"ui_state":)" + nested("[", "]", 100000) + "}";
+    const auto deepObjects = nested(R"({"a":)", "}", 100000);
+    const auto badName = validText.find(R"("name":")");
+
+    return {
+        {"Valid", validText, "", true, true, true},
+        {"NotJson", "this is not a state", "[json.exception.parse_error.101]"},
+        {"Truncated", validText.substr(0, validText.size() / 2), "[json.exception.parse_error.101]"},
+        {"Binary", std::string("\x00\xff\x13\x37garbage\x80", 12), "[json.exception.parse_error.101]"},
+        {"InvalidUtf8", validText.substr(0, badName + 8) + "\xc3\x28" + validText.substr(badName + 8),
+         "[json.exception.parse_error.101]"},
+        {"EmptyObject", "{}", "[json.exception.out_of_range.403] key 'project' not found"},
+        {"NumberOnly", "42", "[json.exception.type_error.304]"},
+        {"WithoutPluginState", withoutPluginState.dump(), "[json.exception.out_of_range.403] key 'plugin_state' not found",
+         true},
+        {"LinkNotABoolean", linkAsText.dump(), "[json.exception.type_error.302]", true},
+        {"WithoutUiState", withoutUiState.dump(), "[json.exception.out_of_range.403] key 'ui_state' not found", true,
+         true},
+        {"SectionsTooDeep", deepSections.dump(), "sections nested deeper than 128 levels"},
+        {"UiStateTooDeep", deepUiState, "nested deeper than 512 levels"},
+        {"ObjectsTooDeep", deepObjects, "nested deeper than 512 levels"},
+    };
+}
+
+class TessaroMainRestore : public ::testing::TestWithParam<RestoreCase>
+{
+protected:
+    TessaroMainRestore()
+    {
+        before.name = "Before";
+        host.setPluginState(bytes_of(plugin_state(before, false, {{"before", true}})));
+    }
+
+    PluginHost host{bundle};
+    Song before = quarter_note_song("built_in_grand_piano", 2);
+};
+
+TEST_P(TessaroMainRestore, ReadsWhatItCanReportsWhyItStoppedAndLosesNothingElse)
+{
+    const auto& restoreCase = GetParam();
+    const auto errors = restore_reporting(host, bytes_of(restoreCase.bytes));
+    if (restoreCase.reason.empty())
+        EXPECT_EQ(errors, "");
+    else
+    {
+        EXPECT_TRUE(errors.starts_with("error reading state information ")) << errors;
+        EXPECT_NE(errors.find(restoreCase.reason), std::string::npos) << errors;
+        EXPECT_TRUE(errors.ends_with("\n"));
+    }
+
+    const auto state = state_of(host);
+    const auto song = state.at("project").get<Song>();
+    if (restoreCase.keepsSong)
+        EXPECT_EQ(song, fixtureSong);
+    else
+    {
+        EXPECT_EQ(song.sections.size(), 1u);
+        EXPECT_EQ(song.tracks.size(), 0u);
+        EXPECT_EQ(song.chord_track.instrument, "");
+    }
+    EXPECT_EQ(state.at("plugin_state").at("link_transport_to_host").get<bool>(), restoreCase.keepsLink);
+    const auto uiState = restoreCase.keepsUiState ? json{{"restored", true}} : json{{"before", true}};
+    EXPECT_EQ(state.at("ui_state"), uiState);
+}
+
+INSTANTIATE_TEST_SUITE_P(States, TessaroMainRestore, ::testing::ValuesIn(restore_cases()),
+                         [](const auto& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------------------------
+// Host transport and the direct MIDI output
+
+struct NoteOn
+{
+    juce::int64 sample;
+    int pitch;
+};
+
+std::vector<NoteOn> note_ons(const Recording& recording)
+{
+    std::vector<NoteOn> found;
+    for (const auto& [sample, message] : recording.midi)
+        if (message.isNoteOn())
+            found.push_back({sample, message.getNoteNumber()});
+    return found;
+}
+
+std::vector<int> pitches_of(const std::vector<NoteOn>& notes)
+{
+    std::vector<int> pitches;
+    for (const auto& note : notes)
+        pitches.push_back(note.pitch);
+    return pitches;
+}
+
+std::vector<int> rising_from(int first, int count)
+{
+    std::vector<int> pitches;
+    for (auto i = 0; i < count; ++i)
+        pitches.push_back(first + i);
+    return pitches;
+}
+
+juce::int64 seconds(double sampleRate, double duration)
+{
+    return static_cast<juce::int64>(sampleRate * duration);
+}
+
+test_host::PlayHeadScript playing_at(double bpm, bool reportsTempo = true)
+{
+    return [=](juce::int64 blockStart) {
+        return std::optional<TransportState>(TransportState{true, bpm, reportsTempo, blockStart});
+    };
+}
+
+class TessaroMainPlayback : public ::testing::Test
+{
+protected:
+    static constexpr double sampleRate = 48000.0;
+    static constexpr int blockSize = 256;
+
+    void load(const Song& song, bool linkTransportToHost = true)
+    {
+        host.setPluginState(bytes_of(plugin_state(song, linkTransportToHost)));
+        host.prepare(sampleRate, blockSize);
+    }
+
+    Recording play(double durationSeconds, const test_host::PlayHeadScript& script)
+    {
+        return host.process(seconds(sampleRate, durationSeconds), script, Pacing::realTime);
+    }
+
+    double samplesOf(double ms) const { return ms * sampleRate / 1000.0; }
+
+    // Each note-on comes a quarter note of the tempo after the one before.
+    void expectQuarterNotesApart(const std::vector<NoteOn>& notes, double bpm) const
+    {
+        const auto quarter = samplesOf(ms_of(durations::quarter_note, bpm));
+        for (std::size_t i = 1; i < notes.size(); ++i)
+            EXPECT_NEAR(static_cast<double>(notes[i].sample - notes[0].sample), static_cast<double>(i) * quarter,
+                        samplesOf(placementToleranceMs))
+                << "note " << i;
+    }
+
+    PluginHost host{bundle};
+};
+
+TEST_F(TessaroMainPlayback, PlacesDirectMidiNotesAtTheirSamples)
+{
+    load(quarter_note_song("direct_midi_out"));
+    const auto recording = play(2.2, playing_at(songBpm));
+
+    std::vector<juce::MidiMessage> ons;
+    std::vector<juce::int64> onSamples;
+    std::vector<juce::int64> offSamples;
+    for (const auto& [sample, message] : recording.midi)
+    {
+        EXPECT_EQ(message.getChannel(), 1);
+        if (message.isNoteOn())
+        {
+            ons.push_back(message);
+            onSamples.push_back(sample);
+        }
+        else if (message.isNoteOff())
+            offSamples.push_back(sample);
+    }
+    ASSERT_EQ(ons.size(), 5u);
+    for (std::size_t i = 0; i < ons.size(); ++i)
+    {
+        EXPECT_EQ(ons[i].getNoteNumber(), firstFixturePitch + static_cast<int>(i));
+        EXPECT_EQ(ons[i].getVelocity(), 102); // 0.8 × 127 = 101.6
+    }
+    expectQuarterNotesApart(note_ons(recording), songBpm);
+    ASSERT_GE(offSamples.size(), 4u);
+    const auto eighth = samplesOf(ms_of(durations::eighth_note, songBpm));
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_NEAR(static_cast<double>(offSamples[i] - onSamples[i]), eighth, samplesOf(placementToleranceMs))
+            << "note " << i;
+}
+
+TEST_F(TessaroMainPlayback, HostTempoReplacesTheSongTempo)
+{
+    load(quarter_note_song("direct_midi_out"));
+    const auto notes = note_ons(play(2.2, playing_at(60.0)));
+
+    EXPECT_EQ(pitches_of(notes), rising_from(firstFixturePitch, 3));
+    expectQuarterNotesApart(notes, 60.0);
+}
+
+TEST_F(TessaroMainPlayback, WithoutAHostTempoTheSongTempoHolds)
+{
+    load(quarter_note_song("direct_midi_out"));
+    const auto notes = note_ons(play(1.2, playing_at(60.0, false)));
+
+    EXPECT_EQ(pitches_of(notes), rising_from(firstFixturePitch, 3));
+    expectQuarterNotesApart(notes, songBpm);
+}
+
+TEST_F(TessaroMainPlayback, HostStopEndsTheNotesAndRewindsToTheStartOfThePlayRange)
+{
+    load(quarter_note_song("direct_midi_out"));
+    const auto stopAt = seconds(sampleRate, 0.7);
+    const auto restartAt = seconds(sampleRate, 1.0);
+    const auto recording = play(1.7, [=](juce::int64 blockStart) {
+        const auto playing = blockStart < stopAt || blockStart >= restartAt;
+        return std::optional<TransportState>(TransportState{playing, songBpm, true, blockStart});
+    });
+
+    std::vector<NoteOn> beforeStop;
+    std::vector<NoteOn> afterRestart;
+    for (const auto& note : note_ons(recording))
+    {
+        EXPECT_FALSE(note.sample >= stopAt && note.sample < restartAt) << "a note started while stopped";
+        (note.sample < stopAt ? beforeStop : afterRestart).push_back(note);
+    }
+    EXPECT_EQ(pitches_of(beforeStop), rising_from(firstFixturePitch, 2));
+    EXPECT_EQ(pitches_of(afterRestart), rising_from(firstFixturePitch, 2));
+
+    // The second note (0.5 s to 0.75 s) is cut by the stop at 0.7 s.
+    const auto cut = std::find_if(recording.midi.begin(), recording.midi.end(), [](const auto& timed) {
+        return timed.message.isNoteOff() && timed.message.getNoteNumber() == firstFixturePitch + 1;
+    });
+    ASSERT_NE(cut, recording.midi.end());
+    EXPECT_GE(cut->sample, stopAt);
+    EXPECT_LT(cut->sample, restartAt);
+}
+
+TEST_F(TessaroMainPlayback, UnlinkedItIgnoresTheHostTransport)
+{
+    load(quarter_note_song("direct_midi_out"), false);
+    const auto recording = play(1.0, playing_at(songBpm));
+
+    EXPECT_TRUE(recording.midi.empty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The built-in piano
+
+constexpr int a4 = 69;
+
+class TessaroMainPiano : public ::testing::TestWithParam<double>
+{
+protected:
+    static constexpr int blockSize = 512;
+
+    // The left channel of durationSeconds of the song, played from its start.
+    std::vector<float> render(const Song& song, double durationSeconds)
+    {
+        host.setPluginState(bytes_of(plugin_state(song)));
+        host.prepare(GetParam(), blockSize);
+        // A host stop first ends what an earlier render left playing and rewinds.
+        host.process(blockSize, test_host::steady_transport(false, songBpm));
+        const auto recording = host.process(seconds(GetParam(), durationSeconds), playing_at(songBpm), Pacing::realTime);
+        const auto* left = recording.audio.getReadPointer(0);
+        return {left, left + recording.audio.getNumSamples()};
+    }
+
+    // rms of the stretch that starts at second from and lasts for seconds.
+    double level(const std::vector<float>& signal, int start, double from, double duration) const
+    {
+        const auto first = static_cast<std::size_t>(start + seconds(GetParam(), from));
+        const auto length = static_cast<std::size_t>(seconds(GetParam(), duration));
+        if (first + length > signal.size())
+            return -1.0;
+        return rms(std::span(signal).subspan(first, length));
+    }
+
+    PluginHost host{bundle};
+};
+
+TEST_P(TessaroMainPiano, SoundsA4At440Hertz)
+{
+    const auto signal = render(single_note_song("built_in_grand_piano", a4, durations::whole_note), 0.8);
+    const auto start = onset(signal, 1.0e-4f);
+    ASSERT_TRUE(start.has_value());
+
+    const auto from = static_cast<std::size_t>(*start + seconds(GetParam(), 0.1));
+    const auto length = static_cast<std::size_t>(seconds(GetParam(), 0.2));
+    ASSERT_LE(from + length, signal.size());
+    const auto pitch = fundamental_hz(std::span(signal).subspan(from, length), GetParam());
+    ASSERT_TRUE(pitch.has_value());
+    EXPECT_NEAR(*pitch, 440.0, 2.0);
+}
+
+TEST_P(TessaroMainPiano, ANoteOffSilencesItsVoice)
+{
+    const auto held = render(single_note_song("built_in_grand_piano", a4, durations::whole_note), 1.6);
+    const auto released = render(single_note_song("built_in_grand_piano", a4, durations::eighth_note), 1.6);
+    const auto heldStart = onset(held, 1.0e-4f);
+    const auto releasedStart = onset(released, 1.0e-4f);
+    ASSERT_TRUE(heldStart.has_value() && releasedStart.has_value());
+
+    const auto heldEarly = level(held, *heldStart, 0.05, 0.1);
+    const auto releasedEarly = level(released, *releasedStart, 0.05, 0.1);
+    const auto heldLate = level(held, *heldStart, 1.2, 0.2);
+    const auto releasedLate = level(released, *releasedStart, 1.2, 0.2);
+    ASSERT_GT(heldLate, 0.0);
+    ASSERT_GE(releasedLate, 0.0);
+    EXPECT_NEAR(releasedEarly, heldEarly, 0.2 * heldEarly);
+    EXPECT_LT(releasedLate, 0.05 * heldLate);
+}
+
+INSTANTIATE_TEST_SUITE_P(SampleRates, TessaroMainPiano, ::testing::Values(44100.0, 48000.0, 96000.0, 192000.0),
+                         [](const auto& info) { return std::to_string(static_cast<int>(info.param)); });
+} // namespace
+} // namespace orbelane::music

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Configures (once) and builds one flavour: build.sh release|debug|tsan [targets...]
+# Configures (once) and builds one flavour: build.sh release|debug|tsan [target...]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 flavour=$1; shift

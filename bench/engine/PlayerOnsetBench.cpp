@@ -1,6 +1,8 @@
-// Plays a fixture song for ten seconds through the real high-resolution timer into a MIDI
-// output queue that a real-time paced callback drains (48 kHz, 256-sample blocks), and
-// measures how far each note-on lands from its ideal sample.
+// Plays a fixture song for ten seconds into a MIDI output queue drained in 256-sample blocks
+// at 48 kHz, and measures how far each note-on lands from its ideal sample:
+//   BM_PlayerNoteOnsetError       the real high-resolution timer and a real-time paced callback;
+//   BM_PlayerNoteOnsetErrorFloor  a clock moved by hand, periods and blocks exactly on time: the
+//                                 error that the arithmetic and the placement rule alone make.
 //
 // Counters (samples at 48 kHz unless named _ms):
 //   onset_*        note-on sample against the ideal one. The ideal grid is anchored at the
@@ -8,9 +10,11 @@
 //   first_anchor_* the same with the grid anchored at the first note, as the song starts.
 //   stamp_*        the player's time stamps against the same grid: the player's own share.
 //   callback_late_*_ms how late the paced callback ran against its deadline.
+//   timer_period_*_ms  the time between two periods of the player's timer (17 ms ideally).
 
 #include "engine/HighResProjectPlayer.h"
 #include "engine/MidiOutputQueue.h"
+#include "engine/ProjectPlayer.h"
 #include "model/Project.h"
 #include "platform/Clock.h"
 
@@ -169,59 +173,120 @@ void report(benchmark::State& state, const std::string& name, const std::vector<
     state.counters[name + "_abs_max"] = percentile(sizes, 1.0);
 }
 
-// The audio side: one block every 256 samples on a steady deadline, as a device calls it.
-class PacedAudioCallback
+// Connects the player to the queue as the direct MIDI output does, one channel per track, and
+// keeps the time stamp of every note-on.
+class QueueingOutput
 {
 public:
-    explicit PacedAudioCallback(MidiOutputQueue& queue) : queue(queue)
+    QueueingOutput(ProjectPlayer& player, MidiOutputQueue& queue)
     {
-        received.reserve(1024);
-        lateness.reserve(4096);
-    }
-
-    void run(const std::atomic<bool>& running)
-    {
-        realtimePriority = try_realtime_priority();
-        const auto firstDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds{5};
-        // The wall-clock time of the stream's sample 0: the first block ends at its deadline.
-        streamStartMs = platform::now_ms() + 5.0 - block_ms;
-        juce::MidiBuffer block;
-        block.ensureSize(4096);
-        for (std::int64_t index = 0; running; ++index)
-        {
-            const std::chrono::duration<double, std::milli> offset{block_ms * static_cast<double>(index)};
-            std::this_thread::sleep_until(firstDeadline
-                                          + std::chrono::duration_cast<std::chrono::steady_clock::duration>(offset));
-            lateness.push_back(platform::now_ms() - (streamStartMs + block_ms * static_cast<double>(index + 1)));
-            block.clear();
-            queue.drainIntoBlock(block, block_size, sample_rate);
-            for (const auto metadata : block)
+        stamps.reserve(1024);
+        player.noteOn = [this, &queue](const std::string& instrument, int pitch, float velocity, double timeMs) {
+            const auto channel = channel_of_instrument.at(instrument);
             {
-                const auto message = metadata.getMessage();
-                if (message.isNoteOn())
-                    received.push_back({note_key(message.getChannel(), message.getNoteNumber()),
-                                        static_cast<double>(index * block_size + metadata.samplePosition)});
+                const std::scoped_lock lock{mutex};
+                stamps.emplace_back(note_key(channel, pitch), timeMs);
             }
-        }
+            queue.push(juce::MidiMessage::noteOn(channel, pitch, velocity).withTimeStamp(timeMs));
+        };
+        player.noteOff = [&queue](const std::string& instrument, int pitch, double timeMs) {
+            queue.push(juce::MidiMessage::noteOff(channel_of_instrument.at(instrument), pitch).withTimeStamp(timeMs));
+        };
     }
 
-    double sampleAtWallClock(double timeMs) const { return (timeMs - streamStartMs) * sample_rate / 1000.0; }
-
-    std::vector<Onset> received;
-    std::vector<double> lateness;
-    bool realtimePriority = false;
+    // Once the player has stopped.
+    std::vector<std::pair<int, double>> stamps;
 
 private:
-    static bool try_realtime_priority()
+    std::mutex mutex;
+};
+
+// The output stream: block after block drained from the queue, with the note-ons found in it.
+class OutputStream
+{
+public:
+    OutputStream(MidiOutputQueue& queue, double startMs) : queue(queue), startMs(startMs)
     {
-        sched_param parameter{};
-        parameter.sched_priority = sched_get_priority_max(SCHED_FIFO) - 1;
-        return pthread_setschedparam(pthread_self(), SCHED_FIFO, &parameter) == 0;
+        received.reserve(1024);
+        block.ensureSize(4096);
     }
 
+    // The block that ends at the clock's current time.
+    void drainNextBlock()
+    {
+        block.clear();
+        queue.drainIntoBlock(block, block_size, sample_rate);
+        for (const auto metadata : block)
+        {
+            const auto message = metadata.getMessage();
+            if (message.isNoteOn())
+                received.push_back({note_key(message.getChannel(), message.getNoteNumber()),
+                                    static_cast<double>(blocks * block_size + metadata.samplePosition)});
+        }
+        ++blocks;
+    }
+
+    // The wall-clock time at which the stream's block ideally ends.
+    double blockEndMs(std::int64_t index) const { return startMs + block_ms * static_cast<double>(index + 1); }
+    double sampleAtWallClock(double timeMs) const { return (timeMs - startMs) * sample_rate / 1000.0; }
+    std::int64_t blocksDrained() const { return blocks; }
+
+    std::vector<Onset> received;
+
+private:
     MidiOutputQueue& queue;
-    double streamStartMs = 0.0;
+    // The wall-clock time of sample 0.
+    double startMs;
+    juce::MidiBuffer block;
+    std::int64_t blocks = 0;
 };
+
+void report_onsets(benchmark::State& state, const SongTimeline& timeline, const OutputStream& stream,
+                   const std::vector<std::pair<int, double>>& stamps)
+{
+    const auto& onsets = stream.received;
+    state.counters["notes"] = static_cast<double>(onsets.size());
+    if (onsets.empty())
+        return;
+    const auto ticks = timeline.ticksOf(onsets);
+    std::vector<double> offsets;
+    for (std::size_t i = 0; i < onsets.size(); ++i)
+        offsets.push_back(onsets[i].sample - ticks[i] * samples_per_tick);
+    const auto anchor = median(offsets);
+
+    const auto onsetErrors = errors_against_grid(onsets, ticks, anchor);
+    report(state, "onset", onsetErrors);
+    report(state, "first_anchor", errors_against_grid(onsets, ticks, offsets.front()));
+    const auto sizes = absolute(onsetErrors);
+    state.counters["notes_off_by_a_block"] = static_cast<double>(
+        std::count_if(sizes.begin(), sizes.end(), [](double size) { return size >= block_size; }));
+
+    std::vector<Onset> stamped;
+    for (const auto& [note, timeMs] : stamps)
+        stamped.push_back({note, stream.sampleAtWallClock(timeMs)});
+    report(state, "stamp", errors_against_grid(stamped, timeline.ticksOf(stamped), anchor));
+}
+
+bool try_realtime_priority()
+{
+    sched_param parameter{};
+    parameter.sched_priority = sched_get_priority_max(SCHED_FIFO) - 1;
+    return pthread_setschedparam(pthread_self(), SCHED_FIFO, &parameter) == 0;
+}
+
+// One block every 256 samples on a steady deadline, as an audio device calls back.
+void run_paced_callback(OutputStream& stream, std::chrono::steady_clock::time_point firstDeadline,
+                        const std::atomic<bool>& running, std::vector<double>& lateness)
+{
+    while (running)
+    {
+        const std::chrono::duration<double, std::milli> offset{block_ms * static_cast<double>(stream.blocksDrained())};
+        std::this_thread::sleep_until(firstDeadline
+                                      + std::chrono::duration_cast<std::chrono::steady_clock::duration>(offset));
+        lateness.push_back(platform::now_ms() - stream.blockEndMs(stream.blocksDrained()));
+        stream.drainNextBlock();
+    }
+}
 
 void BM_PlayerNoteOnsetError(benchmark::State& state)
 {
@@ -233,24 +298,25 @@ void BM_PlayerNoteOnsetError(benchmark::State& state)
         project.replaceSong(fixture.song);
         MidiOutputQueue queue;
         HighResProjectPlayer player{project};
-
-        std::mutex stampsMutex;
-        std::vector<std::pair<int, double>> stamps;
-        player.noteOn = [&](const std::string& instrument, int pitch, float velocity, double timeMs) {
-            const auto channel = channel_of_instrument.at(instrument);
-            {
-                const std::scoped_lock lock{stampsMutex};
-                stamps.emplace_back(note_key(channel, pitch), timeMs);
-            }
-            queue.push(juce::MidiMessage::noteOn(channel, pitch, velocity).withTimeStamp(timeMs));
-        };
-        player.noteOff = [&](const std::string& instrument, int pitch, double timeMs) {
-            queue.push(juce::MidiMessage::noteOff(channel_of_instrument.at(instrument), pitch).withTimeStamp(timeMs));
+        QueueingOutput output{player, queue};
+        std::vector<double> periodStarts;
+        periodStarts.reserve(4096);
+        player.bpmSource = [&player, &periodStarts](double& bpm) {
+            periodStarts.push_back(platform::now_ms());
+            player.songBpm(bpm);
         };
 
-        PacedAudioCallback audio{queue};
+        constexpr double leadMs = 5.0;
+        const auto firstDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds{5};
+        OutputStream stream{queue, platform::now_ms() + leadMs - block_ms};
+        std::vector<double> lateness;
+        lateness.reserve(4096);
         std::atomic<bool> running{true};
-        std::thread audioThread{[&] { audio.run(running); }};
+        std::atomic<bool> realtime{false};
+        std::thread audioThread{[&] {
+            realtime = try_realtime_priority();
+            run_paced_callback(stream, firstDeadline, running, lateness);
+        }};
         player.startTimer(HighResProjectPlayer::periodMs);
         std::this_thread::sleep_for(std::chrono::milliseconds{100});
 
@@ -263,33 +329,58 @@ void BM_PlayerNoteOnsetError(benchmark::State& state)
         audioThread.join();
 
         state.PauseTiming();
-        const auto& onsets = audio.received;
-        const auto ticks = timeline.ticksOf(onsets);
-        std::vector<double> offsets;
-        for (std::size_t i = 0; i < onsets.size(); ++i)
-            offsets.push_back(onsets[i].sample - ticks[i] * samples_per_tick);
-        if (!onsets.empty())
-        {
-            const auto onsetErrors = errors_against_grid(onsets, ticks, median(offsets));
-            report(state, "onset", onsetErrors);
-            report(state, "first_anchor", errors_against_grid(onsets, ticks, offsets.front()));
-            const auto sizes = absolute(onsetErrors);
-            state.counters["notes_off_by_a_block"] = static_cast<double>(
-                std::count_if(sizes.begin(), sizes.end(), [](double size) { return size >= block_size; }));
-
-            std::vector<Onset> stamped;
-            for (const auto& [note, timeMs] : stamps)
-                stamped.push_back({note, audio.sampleAtWallClock(timeMs)});
-            report(state, "stamp", errors_against_grid(stamped, timeline.ticksOf(stamped), median(offsets)));
-        }
-        state.counters["notes"] = static_cast<double>(onsets.size());
-        state.counters["callback_late_p99_ms"] = percentile(audio.lateness, 0.99);
-        state.counters["callback_late_max_ms"] = percentile(audio.lateness, 1.0);
-        state.counters["realtime_audio_thread"] = audio.realtimePriority ? 1.0 : 0.0;
+        report_onsets(state, timeline, stream, output.stamps);
+        std::vector<double> periods;
+        for (std::size_t i = 1; i < periodStarts.size(); ++i)
+            periods.push_back(periodStarts[i] - periodStarts[i - 1]);
+        state.counters["timer_period_p99_ms"] = percentile(periods, 0.99);
+        state.counters["timer_period_max_ms"] = percentile(periods, 1.0);
+        state.counters["callback_late_p99_ms"] = percentile(lateness, 0.99);
+        state.counters["callback_late_max_ms"] = percentile(lateness, 1.0);
+        state.counters["realtime_audio_thread"] = realtime ? 1.0 : 0.0;
         state.ResumeTiming();
     }
 }
 
+void BM_PlayerNoteOnsetErrorFloor(benchmark::State& state)
+{
+    const auto fixture = fixture_song();
+    const SongTimeline timeline{fixture};
+    for (auto _ : state)
+    {
+        double nowMs = 1'700'000'000'000.0;
+        const platform::ScopedClockOverride clock{[&nowMs] { return nowMs; }};
+        Project project;
+        project.replaceSong(fixture.song);
+        MidiOutputQueue queue;
+        ProjectPlayer player{project};
+        QueueingOutput output{player, queue};
+        OutputStream stream{queue, nowMs};
+
+        const auto startMs = nowMs;
+        const auto playFromMs = startMs + 100.0;
+        const auto endMs = playFromMs + play_seconds * 1000.0;
+        auto lastPeriodMs = startMs;
+        auto nextPeriodMs = startMs + HighResProjectPlayer::periodMs;
+        while (nowMs < endMs + 100.0)
+        {
+            const auto nextBlockMs = stream.blockEndMs(stream.blocksDrained());
+            nowMs = std::min(nextPeriodMs, nextBlockMs);
+            if (nowMs == nextBlockMs)
+            {
+                stream.drainNextBlock();
+                continue;
+            }
+            player.playing = nowMs >= playFromMs && nowMs < endMs;
+            player.advance(nowMs - lastPeriodMs);
+            lastPeriodMs = nowMs;
+            nextPeriodMs += HighResProjectPlayer::periodMs;
+        }
+        report_onsets(state, timeline, stream, output.stamps);
+    }
+}
+
 BENCHMARK(BM_PlayerNoteOnsetError)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_PlayerNoteOnsetErrorFloor)->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace
 } // namespace orbelane::music

@@ -256,13 +256,7 @@ TEST_F(TessaroMainProcessor, RestoringTakesTheSongTheLinkAndTheEditorStateAndAnn
     EXPECT_FALSE(transport.isLinkedToHost());
     EXPECT_EQ(processor.uiStateCache, (nlohmann::json{{"x", 1}}));
 }
-} // namespace
-} // namespace orbelane::music
 
-namespace orbelane::music
-{
-namespace
-{
 // The processor on a clock the test moves by hand, its player's periods run by the test:
 // where every note lands follows from its time stamp alone.
 class TessaroMainOnManualClock : public ::testing::Test

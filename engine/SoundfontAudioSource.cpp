@@ -44,6 +44,7 @@ void add_synth_output(fluid_synth_t* synth, float* left, float* right, int numSa
     fluid_synth_process(synth, numSamples, static_cast<int>(effects.size()), effects.data(),
                         static_cast<int>(dry.size()), dry.data());
 }
+
 // Another instance may be loading the file: it sees the old content or the new, never a part.
 void replace_file_content(const juce::File& file, std::span<const std::byte> data)
 {
@@ -104,7 +105,7 @@ void SoundfontAudioSource::prepareToPlay(int samplesPerBlockExpected, double sam
     rateDivider = static_cast<int>(std::ceil(sampleRate / maxSynthRate));
     set_synth_rate(synth.get(), sampleRate / rateDivider);
     if (rateDivider > 1)
-        synthOutput.setSize(2, std::max(samplesPerBlockExpected, minSynthBlock) / rateDivider + 2);
+        synthOutput.setSize(2, std::max(samplesPerBlockExpected, minSynthBlock) / rateDivider + 3);
     for (auto& upsampler : upsamplers)
         upsampler.reset();
     upsamplerPosition = 1.0;
@@ -201,6 +202,7 @@ void SoundfontAudioSource::synthesize(float* left, float* right, int numSamples,
 void SoundfontAudioSource::renderUpsampled(float* left, float* right, int numSamples, EventCursor& events)
 {
     const auto ratio = 1.0 / rateDivider;
+    // The upsamplers read at most one synth sample more than the share of a run.
     const auto maxRun = (synthOutput.getNumSamples() - 2) * rateDivider;
     for (auto done = 0; done < numSamples;)
     {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <new>
 
 namespace
@@ -50,6 +51,13 @@ public:
 
     int get() const { return allocations; }
 };
+
+TEST(AudioThread, TheCountSeesAnAllocation)
+{
+    const AllocationCount count;
+    const auto allocated = std::make_unique<int>(1);
+    EXPECT_EQ(count.get(), 1);
+}
 
 TEST(AudioThread, DrainingTheMidiQueueAllocatesNothing)
 {

@@ -20,12 +20,12 @@ public:
     void paint(juce::Graphics& g) override;
     void resized() override;
 
+private:
     // What the unassigned view says, by the kind of plugin the host loaded.
     static juce::String helpText(juce::AudioProcessor::WrapperType wrapperType);
     // "ID: " and the first four hexadecimal digits of the id.
     static juce::String idLine(const juce::Uuid& id);
 
-private:
     void timerCallback() override;
     void paintAssigned(juce::Graphics& g, const juce::String& trackName);
     void paintUnassigned(juce::Graphics& g);

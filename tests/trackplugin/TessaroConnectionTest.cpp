@@ -3,14 +3,12 @@
 #include "engine/link/LinkMessage.h"
 #include "tests/engine/link/LinkTestSupport.h"
 #include "tests/trackplugin/FakeMain.h"
+#include "tests/trackplugin/StrangerListener.h"
 #include "tests/trackplugin/TrackTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -47,12 +45,11 @@ TEST(TessaroConnection, IdentifiesWithItsIdAsThirtyTwoLowerCaseHexDigits)
     EXPECT_EQ(client.connectionsMade(), 1);
 }
 
-TEST(TessaroConnection, KeepsTryingEveryRetryDelayUntilMainListens)
+TEST(TessaroConnection, KeepsTryingUntilMainListens)
 {
     const int port = testing::unused_port();
     TessaroConnection client(port, connectTimeoutMs, retryDelayMs);
     client.startConnecting();
-    // Between the attempts at about 1000 and 1500 ms.
     pump_for(1250);
     EXPECT_FALSE(client.isConnected());
 
@@ -60,8 +57,6 @@ TEST(TessaroConnection, KeepsTryingEveryRetryDelayUntilMainListens)
     const auto listening = std::chrono::steady_clock::now();
     const auto accepted = main.waitForConnection(1, 3000);
     ASSERT_TRUE(accepted);
-    // The next attempt, not an attempt made at once nor one that never comes.
-    EXPECT_GE(testing::elapsed_ms(listening, *accepted), 100ms);
     EXPECT_LE(testing::elapsed_ms(listening, *accepted), std::chrono::milliseconds(retryDelayMs + connectTimeoutMs + 150));
     EXPECT_TRUE(main.waitFor("identify"));
 }
@@ -309,98 +304,31 @@ TEST(TessaroConnection, DestroyedOnAnotherThreadWhileAnAttemptRunsWaitsForItSafe
     EXPECT_TRUE(destroyed);
 }
 
-// Runs a listener as the unprivileged user "nobody" in a child process and reports through a
-// pipe what each accepted connection sent: 'B' for bytes, 'C' for a close without any.
-class ListenerOfAnotherUser
+TEST(TessaroConnection, NeverTalksToAListenerOfAnotherUserAndRetriesEveryRetryDelay)
 {
-public:
-    static constexpr uid_t nobody = 65534;
-
-    explicit ListenerOfAnotherUser(int listenPort)
-    {
-        if (::pipe(report) != 0)
-            return;
-        child = ::fork();
-        if (child == 0)
-            serve(listenPort);
-        ::close(report[1]);
-        char ready = 0;
-        listening = ::read(report[0], &ready, 1) == 1 && ready == 'L';
-    }
-
-    ~ListenerOfAnotherUser()
-    {
-        if (child > 0)
-        {
-            ::kill(child, SIGKILL);
-            ::waitpid(child, nullptr, 0);
-        }
-        ::close(report[0]);
-    }
-
-    std::string reports()
-    {
-        ::kill(child, SIGKILL);
-        ::waitpid(child, nullptr, 0);
-        child = -1;
-        std::string all;
-        char buffer[256];
-        ssize_t count = 0;
-        while ((count = ::read(report[0], buffer, sizeof buffer)) > 0)
-            all.append(buffer, static_cast<size_t>(count));
-        return all;
-    }
-
-    bool listening = false;
-
-private:
-    // After fork only system calls: the parent has other threads.
-    [[noreturn]] void serve(int listenPort)
-    {
-        ::close(report[0]);
-        if (::setgid(nobody) != 0 || ::setuid(nobody) != 0)
-            ::_exit(2);
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        const int reuse = 1;
-        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<uint16_t>(listenPort));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 8) != 0)
-            ::_exit(3);
-        ::write(report[1], "L", 1);
-        for (;;)
-        {
-            const int connection = ::accept(fd, nullptr, nullptr);
-            if (connection < 0)
-                continue;
-            char byte = 0;
-            ::write(report[1], ::read(connection, &byte, 1) > 0 ? "B" : "C", 1);
-            ::close(connection);
-        }
-    }
-
-    int report[2] = {-1, -1};
-    pid_t child = -1;
-};
-
-TEST(TessaroConnection, SendsNothingToAListenerOfAnotherUserAndKeepsTrying)
-{
-    if (::geteuid() != 0)
+    if (!testing::StrangerListener::canRun())
         GTEST_SKIP() << "listening as another user needs root";
     const int port = testing::unused_port();
-    ListenerOfAnotherUser stranger(port);
-    ASSERT_TRUE(stranger.listening);
+    testing::StrangerListener stranger(port);
+    ASSERT_TRUE(stranger.isListening());
 
     TessaroConnection client(port);
     client.startConnecting();
-    pump_for(3 * retryDelayMs);
+    pump_for(4 * retryDelayMs + 100);
     EXPECT_FALSE(client.isConnected());
 
-    const auto reports = stranger.reports();
-    EXPECT_GE(reports.size(), 2u) << "the client gives up after refusing the stranger";
-    EXPECT_EQ(reports.find('B'), std::string::npos) << reports;
+    const auto visits = stranger.stop();
+    ASSERT_GE(visits.size(), 3u);
+    for (size_t i = 0; i < visits.size(); ++i)
+    {
+        EXPECT_FALSE(visits[i].sentBytes) << "visit " << i;
+        if (i > 0)
+        {
+            const auto interval = testing::elapsed_ms(visits[i - 1].acceptedAt, visits[i].acceptedAt);
+            EXPECT_GE(interval, std::chrono::milliseconds(retryDelayMs - 20)) << "visit " << i;
+            EXPECT_LE(interval, std::chrono::milliseconds(retryDelayMs + 250)) << "visit " << i;
+        }
+    }
 }
 } // namespace
 } // namespace orbelane::music::track_plugins

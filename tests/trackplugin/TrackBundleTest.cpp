@@ -5,6 +5,7 @@
 #include "tests/host/WindowCapture.h"
 #include "tests/support/PortLock.h"
 #include "tests/trackplugin/FakeMain.h"
+#include "tests/trackplugin/StrangerListener.h"
 #include "tests/trackplugin/TrackTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -120,10 +121,36 @@ TEST_F(TrackBundleTest, MakesItsFirstAttemptOneSecondAfterItIsBuiltAndIdentifies
     EXPECT_EQ(uuid_of(*identify), id_text(host->pluginState()));
 }
 
-TEST_F(TrackBundleTest, RetriesEveryHalfSecondUntilMainListens)
+// A listener of another user sees every attempt and is never talked to.
+TEST_F(TrackBundleTest, MakesItsAttemptsOneSecondAfterItIsBuiltAndEveryHalfSecondThen)
+{
+    if (!testing::StrangerListener::canRun())
+        GTEST_SKIP() << "listening as another user needs root";
+    testing::StrangerListener stranger(linkPort);
+    ASSERT_TRUE(stranger.isListening());
+    const auto beforeLoading = std::chrono::steady_clock::now();
+    const auto host = load();
+    const auto loaded = std::chrono::steady_clock::now();
+    testing::pump_for(2800);
+
+    const auto visits = stranger.stop();
+    ASSERT_GE(visits.size(), 3u);
+    EXPECT_GE(testing::elapsed_ms(beforeLoading, visits[0].acceptedAt), 1000ms);
+    EXPECT_LE(testing::elapsed_ms(loaded, visits[0].acceptedAt), 1400ms);
+    for (size_t i = 0; i < visits.size(); ++i)
+    {
+        EXPECT_FALSE(visits[i].sentBytes) << "visit " << i;
+        if (i > 0)
+        {
+            EXPECT_GE(testing::elapsed_ms(visits[i - 1].acceptedAt, visits[i].acceptedAt), 480ms) << "visit " << i;
+            EXPECT_LE(testing::elapsed_ms(visits[i - 1].acceptedAt, visits[i].acceptedAt), 750ms) << "visit " << i;
+        }
+    }
+}
+
+TEST_F(TrackBundleTest, ConnectsWithinAnAttemptOnceMainListens)
 {
     const auto host = load();
-    // Between the attempts at about 1500 and 2000 ms after loading.
     testing::pump_for(1750);
 
     FakeMain main(linkPort);
@@ -131,7 +158,6 @@ TEST_F(TrackBundleTest, RetriesEveryHalfSecondUntilMainListens)
     const auto accepted = main.waitForConnection(1, 3000);
 
     ASSERT_TRUE(accepted);
-    EXPECT_GE(testing::elapsed_ms(listening, *accepted), 100ms);
     EXPECT_LE(testing::elapsed_ms(listening, *accepted), 900ms);
     EXPECT_TRUE(main.waitFor("identify"));
 }

@@ -2,7 +2,7 @@
 //
 // BM_ProcessBlockOnPiano: CPU time of processBlock rendering the song on the built-in piano
 //   (manual time), against FluidSynth alone rendering the same notes at the same samples in
-//   the same blocks. Counters: fluidsynth_ms, ratio (goal <= 1.2).
+//   the same blocks. Counters: fastest_ms, fluidsynth_fastest_ms, ratio of the two (goal <= 1.2).
 // BM_DirectMidiOnsetRealTime: the song on the direct MIDI output, the player on its real timer
 //   and the blocks paced in real time (48 kHz, 256 samples). Counters in ms: placement_* is
 //   where a note-on lands against its time stamp; grid_* against the song's ideal grid anchored
@@ -16,6 +16,8 @@
 
 #include <benchmark/benchmark.h>
 #include <fluidsynth.h>
+
+#include <time.h>
 
 #include <algorithm>
 #include <array>
@@ -40,6 +42,14 @@ constexpr double sampleRate = 48000.0;
 constexpr double bpm = 120.0;
 constexpr int synthGrid = 64;
 const char* const pianoFile = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+
+// CPU seconds this thread has run: time another process takes from it is not counted.
+double thread_cpu_seconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1.0e-9;
+}
 
 // Four tracks over four bars: chords every half note, a bass on the quarters, a melody in
 // eighths and an arpeggio in sixteenths.
@@ -104,8 +114,8 @@ public:
 
     ~ManualTimeline() { processor->releaseResources(); }
 
-    // Runs numBlocks blocks; each block's MIDI goes to midi, and the time processBlock took
-    // is added up.
+    // Runs numBlocks blocks; each block's MIDI goes to midi. Returns the CPU time that
+    // processBlock took.
     double run(int numBlocks, std::vector<TimedMidi>* midi = nullptr, std::vector<float>* left = nullptr)
     {
         juce::AudioBuffer<float> audio(2, blockSize);
@@ -121,9 +131,9 @@ public:
             }
             clock.now = blockEnd;
             block.clear();
-            const auto started = std::chrono::steady_clock::now();
+            const auto started = thread_cpu_seconds();
             processor->processBlock(audio, block);
-            seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+            seconds += thread_cpu_seconds() - started;
             if (midi != nullptr)
                 for (const auto event : block)
                     midi->push_back({blocksRun * blockSize + event.samplePosition, event.getMessage()});
@@ -194,7 +204,7 @@ struct BareSynth
         double seconds = 0.0;
         for (std::int64_t b = 0; b < numBlocks; ++b)
         {
-            const auto started = std::chrono::steady_clock::now();
+            const auto started = thread_cpu_seconds();
             audio.clear();
             for (; next != notes.end() && next->sample < (b + 1) * blockSize; ++next)
             {
@@ -206,7 +216,7 @@ struct BareSynth
             std::array<float*, 2> dry{audio.getWritePointer(0), audio.getWritePointer(1)};
             std::array<float*, 4> effects{dry[0], dry[1], dry[0], dry[1]};
             fluid_synth_process(synth, blockSize, 4, effects.data(), 2, dry.data());
-            seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+            seconds += thread_cpu_seconds() - started;
         }
         return seconds;
     }
@@ -229,8 +239,9 @@ void BM_ProcessBlockOnPiano(benchmark::State& state)
         direct.run(numBlocks, &notes);
     }
 
-    double processorSeconds = 0.0;
-    double synthSeconds = 0.0;
+    // Other work on the machine only ever adds time: the fastest run of each is compared.
+    auto processorSeconds = std::numeric_limits<double>::infinity();
+    auto synthSeconds = std::numeric_limits<double>::infinity();
     for (auto _ : state)
     {
         ManualTimeline piano(blockSize);
@@ -239,14 +250,15 @@ void BM_ProcessBlockOnPiano(benchmark::State& state)
         BareSynth bare;
         const auto bareSpent = bare.render(notes, numBlocks, blockSize);
         state.SetIterationTime(spent);
-        processorSeconds += spent;
-        synthSeconds += bareSpent;
+        processorSeconds = std::min(processorSeconds, spent);
+        synthSeconds = std::min(synthSeconds, bareSpent);
     }
-    state.counters["notes"] = static_cast<double>(notes.size());
-    state.counters["fluidsynth_ms"] = synthSeconds * 1000.0 / static_cast<double>(state.iterations());
+    state.counters["note_events"] = static_cast<double>(notes.size());
+    state.counters["fastest_ms"] = processorSeconds * 1000.0;
+    state.counters["fluidsynth_fastest_ms"] = synthSeconds * 1000.0;
     state.counters["ratio"] = processorSeconds / synthSeconds;
 }
-BENCHMARK(BM_ProcessBlockOnPiano)->Arg(128)->Arg(512)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ProcessBlockOnPiano)->Arg(128)->Arg(512)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
 
 double percentile(std::vector<double> values, double fraction)
 {

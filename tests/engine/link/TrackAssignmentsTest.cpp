@@ -6,12 +6,10 @@
 #include "model/TrackCommands.h"
 #include "model/TrackQueries.h"
 
-#include "tests/engine/link/LinkTestSupport.h"
-#include "tests/engine/link/RawPeer.h"
+#include "tests/engine/link/PeerRequests.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 
 #include <chrono>
 #include <functional>
@@ -19,84 +17,25 @@
 
 namespace orbelane::music::track_plugins
 {
-void PrintTo(const TrackInfo& info, std::ostream* out)
-{
-    *out << nlohmann::json(info).dump();
-}
-
 namespace
 {
+using testing::assign;
+using testing::auto_create;
+using testing::identify;
+using testing::is_readable;
+using testing::last_track_list;
 using testing::new_instance_id;
+using testing::next_track_list;
+using testing::nothing_arrives;
 using testing::pump_for;
 using testing::pump_until;
 using testing::RawPeer;
+using testing::restore;
 using ::testing::Contains;
 using ::testing::Field;
 using ::testing::Not;
 using Json = nlohmann::json;
 using SongCommand = CommandHistory::SongCommand;
-
-Json identify(const std::string& id)
-{
-    return {{"identify", {{"uuid", id}}}};
-}
-
-Json restore(const std::string& id)
-{
-    return {{"track_plugin_did_restore_id_after_initial_connect", {{"restored_uuid", id}}}};
-}
-
-Json assign(const TrackHandle& track)
-{
-    return {{"assign_track", {{"track", track_handle_to_json(track)}}}};
-}
-
-Json auto_create(const std::string& name)
-{
-    return {{"auto_create_and_assign_track", {{"track_name", name}}}};
-}
-
-bool is_readable(const RawPeer& peer)
-{
-    pollfd status{peer.handle(), POLLIN, 0};
-    return ::poll(&status, 1, 0) > 0;
-}
-
-// The next message, running the message loop meanwhile: lists are sent from there.
-std::optional<Json> next_message(RawPeer& peer)
-{
-    if (!pump_until([&] { return is_readable(peer); }))
-        return std::nullopt;
-    return peer.receive();
-}
-
-// The tracks of the next message, which must be a track list.
-std::vector<TrackInfo> next_track_list(RawPeer& peer)
-{
-    const auto message = next_message(peer);
-    if (!message || !message->contains("list_available_tracks"))
-    {
-        ADD_FAILURE() << "expected a track list, got " << (message ? message->dump() : "nothing");
-        return {};
-    }
-    return message->at("list_available_tracks").at("tracks").get<std::vector<TrackInfo>>();
-}
-
-// Posted work runs in the first turns of the loop; a message sent by it would be readable then.
-bool nothing_arrives(const RawPeer& peer)
-{
-    pump_for(150);
-    return !is_readable(peer);
-}
-
-// The last of the track lists that arrive.
-std::vector<TrackInfo> last_track_list(RawPeer& peer)
-{
-    auto tracks = next_track_list(peer);
-    while (!nothing_arrives(peer))
-        tracks = next_track_list(peer);
-    return tracks;
-}
 
 // Captures standard output from every thread until text() or the end of the scope.
 class CapturedStdout

@@ -48,6 +48,7 @@ void FramedConnection::initialiseWithSocket(std::unique_ptr<juce::StreamingSocke
 
 void FramedConnection::start(std::unique_ptr<juce::StreamingSocket> newSocket)
 {
+    limitSendTime(newSocket->getRawSocketHandle());
     {
         const std::lock_guard lock(writeLock);
         handle = newSocket->getRawSocketHandle();
@@ -90,11 +91,26 @@ void FramedConnection::shutdownSocket() const
         ::shutdown(fd, SHUT_RDWR);
 }
 
+// Senders include the player's timer thread: a peer that stops reading must not hold it up
+// for longer than this.
+void FramedConnection::limitSendTime(int fd)
+{
+    const timeval limit{0, sendTimeLimitMs * 1000};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof(limit));
+}
+
 bool FramedConnection::sendMessage(std::string_view payload)
 {
     const auto frame = make_frame(payload);
     const std::lock_guard lock(writeLock);
-    return connected && socket != nullptr && writeAll(frame);
+    if (!connected || socket == nullptr)
+        return false;
+    if (writeAll(frame))
+        return true;
+    // Part of a frame may be out: the stream is out of step, so the connection ends and the
+    // reader reports it lost.
+    shutdownSocket();
+    return false;
 }
 
 // juce::StreamingSocket::write would raise SIGPIPE in the host when the peer has gone.

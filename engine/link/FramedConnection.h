@@ -38,7 +38,11 @@ public:
     // connection thread has noticed.
     bool peerHasHungUp() const;
 
-    // Writes payload as one frame. False when the connection is closed or the write fails.
+    static constexpr int sendTimeLimitMs = 250;
+
+    // Writes payload as one frame. False when the connection is closed or the write fails;
+    // a write that fails, or that the peer leaves unread for sendTimeLimitMs, ends the
+    // connection.
     bool sendMessage(std::string_view payload);
 
 protected:
@@ -56,6 +60,7 @@ private:
     std::optional<juce::MemoryBlock> readFrame();
     bool readExactly(void* destination, int size);
     void shutdownSocket() const;
+    static void limitSendTime(int fd);
     bool writeAll(const juce::MemoryBlock& frame);
 
     std::unique_ptr<ReaderThread> reader;

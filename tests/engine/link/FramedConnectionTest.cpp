@@ -237,6 +237,23 @@ TEST_F(FramedConnectionTest, SendingToAVanishedPeerFailsQuietly)
     EXPECT_FALSE(connection->sendMessage("x"));
 }
 
+TEST_F(FramedConnectionTest, APeerThatStopsReadingCannotHoldASenderUp)
+{
+    // The peer never reads: once the socket buffers are full, a send gives up after the time
+    // limit and the connection ends instead of blocking its sender.
+    const std::string payload(64 * 1024, 'x');
+    bool sent = true;
+    for (int i = 0; i < 10000 && sent; ++i)
+    {
+        const auto started = std::chrono::steady_clock::now();
+        sent = connection->sendMessage(payload);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+    }
+    EXPECT_FALSE(sent);
+    EXPECT_TRUE(connection->waitForLoss());
+    EXPECT_FALSE(connection->sendMessage("x"));
+}
+
 TEST(FramedClientConnection, AnnouncesItselfBeforeReadingStarts)
 {
     std::unique_ptr<juce::StreamingSocket> serverSide;

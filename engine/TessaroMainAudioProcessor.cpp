@@ -2,6 +2,7 @@
 
 #include "engine/BlockPlacement.h"
 #include "engine/DirectMidiOut.h"
+#include "engine/link/TrackPluginLink.h"
 #include "model/Query.h"
 #include "model/SongJson.h"
 #include "model/SongQueries.h"
@@ -45,7 +46,7 @@ json parse_with_depth_limit(std::string_view text)
 
 TessaroMainAudioProcessor::TessaroMainAudioProcessor()
     : juce::AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true)),
-      outputs(project),
+      outputs(project, std::make_unique<track_plugins::TrackPluginLink>(project)),
       player(project),
       transport(transport_control_of(player, linkTransportToHost))
 {

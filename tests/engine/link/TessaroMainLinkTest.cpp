@@ -104,6 +104,26 @@ bool lists_track_played_by(const Json& tracks, const std::string& name, const st
     return false;
 }
 
+// Other Track plugins on this computer may add tracks and receive lists too; these look only
+// at what concerns the test's own.
+std::vector<std::string> tracks_played_by(const Song& song, const std::string& id)
+{
+    std::vector<std::string> names;
+    for (const auto& track : song.tracks)
+        if (track.settings.instrument == id)
+            names.push_back(track.name);
+    return names;
+}
+
+std::vector<Json> notes_in(const std::vector<Json>& messages)
+{
+    std::vector<Json> notes;
+    for (const auto& message : messages)
+        if (!message.contains("list_available_tracks"))
+            notes.push_back(message);
+    return notes;
+}
+
 bool wait_until_port_free()
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -134,14 +154,18 @@ protected:
 
 TEST_F(TessaroMainLinkTest, ATrackPluginIsAssignedATrackOrHasOneCreatedAndPlaysItsNotes)
 {
-    main->setPluginState(bytes_of(plugin_state(quarter_note_song(""))));
+    // No track is free, so that no other Track plugin on this computer takes one.
+    auto fixture = quarter_note_song("direct_midi_out");
+    fixture.chord_track.instrument = "direct_midi_out";
+    main->setPluginState(bytes_of(plugin_state(fixture)));
     const auto bass = song().tracks.front();
 
     const auto assignedId = new_instance_id();
     Peer assigned;
     ASSERT_TRUE(assigned.isConnected());
     assigned.send({{"identify", {{"uuid", assignedId}}}});
-    ASSERT_TRUE(assigned.waitForTrackList([&](const Json& tracks) { return lists_track_played_by(tracks, bass.name, ""); }));
+    ASSERT_TRUE(assigned.waitForTrackList(
+        [&](const Json& tracks) { return lists_track_played_by(tracks, bass.name, "direct_midi_out"); }));
     assigned.send({{"assign_track", {{"track", track_handle_to_json(bass.id)}}}});
     ASSERT_TRUE(assigned.waitForTrackList(
         [&](const Json& tracks) { return lists_track_played_by(tracks, bass.name, assignedId); }));
@@ -152,10 +176,8 @@ TEST_F(TessaroMainLinkTest, ATrackPluginIsAssignedATrackOrHasOneCreatedAndPlaysI
     created.send({{"auto_create_and_assign_track", {{"track_name", "New Track"}}}});
     ASSERT_TRUE(created.waitForTrackList(
         [&](const Json& tracks) { return lists_track_played_by(tracks, "New Track", createdId); }));
-    const auto tracks = song().tracks;
-    ASSERT_EQ(tracks.size(), 2u);
-    EXPECT_EQ(tracks[0].settings.instrument, assignedId);
-    EXPECT_EQ(tracks[1].settings.instrument, createdId);
+    EXPECT_EQ(song().tracks.front().settings.instrument, assignedId);
+    EXPECT_EQ(tracks_played_by(song(), createdId), std::vector<std::string>{"New Track"});
     pump_for(200);
     assigned.receiveWaiting();
     created.receiveWaiting();
@@ -165,10 +187,7 @@ TEST_F(TessaroMainLinkTest, ATrackPluginIsAssignedATrackOrHasOneCreatedAndPlaysI
     const auto before = juce::Time::currentTimeMillis();
     main->process(60000, test_host::steady_transport(true, 120.0), Pacing::realTime);
 
-    std::vector<Json> notes;
-    for (auto& message : assigned.receiveWaiting())
-        if (!message.contains("list_available_tracks"))
-            notes.push_back(std::move(message));
+    const auto notes = notes_in(assigned.receiveWaiting());
     ASSERT_GE(notes.size(), 4u);
     for (int i = 0; i < 2; ++i)
     {
@@ -180,7 +199,7 @@ TEST_F(TessaroMainLinkTest, ATrackPluginIsAssignedATrackOrHasOneCreatedAndPlaysI
         EXPECT_GT(off.at("note_off").at("timestamp").get<double>(), on.at("note_on").at("timestamp").get<double>());
         EXPECT_NEAR(on.at("note_on").at("timestamp").get<double>(), static_cast<double>(before) + 500.0 * i, 300.0);
     }
-    EXPECT_THAT(created.receiveWaiting(), ::testing::IsEmpty()) << "its track holds no notes";
+    EXPECT_THAT(notes_in(created.receiveWaiting()), ::testing::IsEmpty()) << "its track holds no notes";
 }
 } // namespace
 } // namespace orbelane::music::track_plugins

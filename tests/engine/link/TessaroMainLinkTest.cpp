@@ -57,9 +57,9 @@ public:
     }
 
     // The next message, running the message loop while waiting for it.
-    std::optional<Json> receive()
+    std::optional<Json> receive(int timeoutMs = 10000)
     {
-        if (!pump_until([&] { return socket.waitUntilReady(true, 0) == 1; }, 10000))
+        if (!pump_until([&] { return socket.waitUntilReady(true, 0) == 1; }, timeoutMs))
             return std::nullopt;
         std::uint8_t header[frameHeaderSize];
         if (socket.read(header, frameHeaderSize, true) != frameHeaderSize)
@@ -83,9 +83,9 @@ public:
     }
 
     // Track lists until one satisfies the condition.
-    bool waitForTrackList(const std::function<bool(const Json& tracks)>& condition)
+    bool waitForTrackList(const std::function<bool(const Json& tracks)>& condition, int timeoutMs = 10000)
     {
-        while (const auto message = receive())
+        while (const auto message = receive(timeoutMs))
             if (message->contains("list_available_tracks")
                 && condition(message->at("list_available_tracks").at("tracks")))
                 return true;
@@ -139,27 +139,43 @@ bool wait_until_port_free()
 class TessaroMainLinkTest : public ::testing::Test
 {
 protected:
+    // Other tests load Tessaro Main without waiting for the port: this one goes on only once
+    // the link answers with its own song.
     void SetUp() override
     {
-        if (!wait_until_port_free())
-            GTEST_SKIP() << "port 9010 stays in use by another program";
-        main = std::make_unique<PluginHost>(bundle);
+        // No track is free, so that no other Track plugin on this computer takes one.
+        auto fixture = quarter_note_song("direct_midi_out");
+        fixture.chord_track.instrument = "direct_midi_out";
+        fixture.tracks.front().name = "Bass " + new_instance_id();
+        for (int attempt = 0; attempt < 5 && wait_until_port_free(); ++attempt)
+        {
+            main = std::make_unique<PluginHost>(bundle);
+            main->setPluginState(bytes_of(plugin_state(fixture)));
+            bass = song().tracks.front();
+            if (servesTheLink())
+                return;
+            main.reset();
+        }
+        GTEST_SKIP() << "port 9010 stays in use by another program";
+    }
+
+    bool servesTheLink()
+    {
+        Peer probe;
+        probe.send({{"identify", {{"uuid", new_instance_id()}}}});
+        return probe.waitForTrackList(
+            [&](const Json& tracks) { return lists_track_played_by(tracks, bass.name, "direct_midi_out"); }, 3000);
     }
 
     Song song() { return Json::parse(text_of(main->pluginState())).at("project").get<Song>(); }
 
     const orbelane::testing::PortLock portLock{linkPort};
     std::unique_ptr<PluginHost> main;
+    Track bass;
 };
 
 TEST_F(TessaroMainLinkTest, ATrackPluginIsAssignedATrackOrHasOneCreatedAndPlaysItsNotes)
 {
-    // No track is free, so that no other Track plugin on this computer takes one.
-    auto fixture = quarter_note_song("direct_midi_out");
-    fixture.chord_track.instrument = "direct_midi_out";
-    main->setPluginState(bytes_of(plugin_state(fixture)));
-    const auto bass = song().tracks.front();
-
     const auto assignedId = new_instance_id();
     Peer assigned;
     ASSERT_TRUE(assigned.isConnected());

@@ -3,7 +3,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
 "$root/scripts/setup.sh"
-"$root/scripts/build.sh" release
+"$root/scripts/build.sh" release tessaro_deliverables
 
 mkdir -p "$HOME/.vst3"
 shopt -s nullglob

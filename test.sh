@@ -5,7 +5,7 @@ root=$(cd "$(dirname "$0")" && pwd)
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh" debug
 "$root/scripts/build.sh" tsan
-"$root/scripts/build.sh" release
+"$root/scripts/build.sh" release tessaro_benches
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tests/lsan.supp:print_suppressions=0}

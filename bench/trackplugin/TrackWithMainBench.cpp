@@ -11,9 +11,12 @@
 //   Track plugin's retry cycle each round, with a song that has a free track; the time from
 //   loading Main to the song showing the free track taken by the Track plugin (its reconnect,
 //   identify, Main's track list and its "assign_track"). Counters in ms.
+//
+// Both hold the link's port against tests that use it, and wait for it to be free.
 
 #include "model/SongJson.h"
 #include "tests/host/PluginHost.h"
+#include "tests/support/PortLock.h"
 #include "tests/trackplugin/MainSongs.h"
 #include "tests/trackplugin/PairedRun.h"
 
@@ -35,6 +38,7 @@ using SteadyClock = std::chrono::steady_clock;
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
 constexpr int connectionSettleMs = 2500;
+constexpr int linkPort = 9010;
 
 juce::File bundle_of(const char* moduleFile)
 {
@@ -44,6 +48,19 @@ juce::File bundle_of(const char* moduleFile)
 void pump_messages_for(int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
+}
+
+// Another program on the port would take the Track plugin's connections; wait a while for it.
+bool link_port_is_free(benchmark::State& state)
+{
+    for (int tries = 0; tries < 200; ++tries)
+    {
+        if (orbelane::testing::is_port_free(linkPort))
+            return true;
+        pump_messages_for(50);
+    }
+    state.SkipWithError("port 9010 stays in use by another program");
+    return false;
 }
 
 double percentile(std::vector<double> values, double fraction)
@@ -85,6 +102,9 @@ Song twin_tracks_song(const std::string& trackPluginId)
 
 void BM_OnsetErrorMainToTrack(benchmark::State& state)
 {
+    const orbelane::testing::PortLock portLock{linkPort};
+    if (!link_port_is_free(state))
+        return;
     PluginHost main(bundle_of(MAIN_PLUGIN_FILE));
     PluginHost track(bundle_of(TRACK_PLUGIN_FILE));
     const juce::Uuid trackId;
@@ -132,6 +152,9 @@ bool free_track_taken_by(PluginHost& main, const std::string& id)
 
 void BM_ReconnectToReloadedMain(benchmark::State& state)
 {
+    const orbelane::testing::PortLock portLock{linkPort};
+    if (!link_port_is_free(state))
+        return;
     PluginHost track(bundle_of(TRACK_PLUGIN_FILE));
     const auto id = juce::Uuid(static_cast<const juce::uint8*>(track.pluginState().getData())).toString().toStdString();
     const auto freeSong = testing::main_state_with(song_with_a_free_track());
@@ -145,6 +168,11 @@ void BM_ReconnectToReloadedMain(benchmark::State& state)
     {
         main.reset();
         pump_messages_for(600 + (++round * 137) % 500);
+        if (!orbelane::testing::is_port_free(linkPort))
+        {
+            state.SkipWithError("another program took port 9010");
+            break;
+        }
         const auto loading = SteadyClock::now();
         main = std::make_unique<PluginHost>(bundle_of(MAIN_PLUGIN_FILE));
         main->setPluginState(freeSong);

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds every flavour and runs every test.
+# Installs what is missing, builds and runs every test: the debug build (AddressSanitizer and
+# UndefinedBehaviorSanitizer, benchmarks included, so they are known to build) under Xvfb, and
+# the shared values of the model under ThreadSanitizer. Benchmark figures come from
+# `scripts/build.sh release tessaro_benches`.
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh" debug
 "$root/scripts/build.sh" tsan
-"$root/scripts/build.sh" release tessaro_benches
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tests/lsan.supp:print_suppressions=0}

@@ -1,56 +1,20 @@
 // The audio callback's share of the queue and the SoundFont instruments must not allocate.
-// This program counts every operator new of the thread that asks for it. (FluidSynth, in C,
-// would allocate with malloc; that is not seen here.)
 
 #include "engine/MidiOutputQueue.h"
 #include "engine/SoundfontInstruments.h"
 #include "model/Project.h"
 #include "model/TrackCommands.h"
+#include "tests/support/AllocationCount.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
-#include <new>
-
-namespace
-{
-thread_local bool countingAllocations = false;
-thread_local int allocations = 0;
-
-void* allocate(std::size_t size)
-{
-    if (countingAllocations)
-        ++allocations;
-    if (auto* memory = std::malloc(size == 0 ? 1 : size))
-        return memory;
-    throw std::bad_alloc{};
-}
-} // namespace
-
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete[](void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
-void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
 
 namespace orbelane::music
 {
 namespace
 {
-class AllocationCount
-{
-public:
-    AllocationCount()
-    {
-        allocations = 0;
-        countingAllocations = true;
-    }
-    ~AllocationCount() { countingAllocations = false; }
-
-    int get() const { return allocations; }
-};
+using orbelane::testing::AllocationCount;
 
 TEST(AudioThread, TheCountSeesAnAllocation)
 {

@@ -1,38 +1,14 @@
-// Tessaro Main's audio callback must not allocate. This program counts every operator new of
-// the thread that asks for it (FluidSynth, in C, would allocate with malloc; that is not seen).
+// Tessaro Main's audio callback must not allocate.
 
 #include "PlayerTestSupport.h"
 #include "TessaroMainFixtures.h"
 
 #include "engine/TessaroMainAudioProcessor.h"
+#include "tests/support/AllocationCount.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
-#include <new>
-
-namespace
-{
-thread_local bool countingAllocations = false;
-thread_local int allocations = 0;
-
-void* allocate(std::size_t size)
-{
-    if (countingAllocations)
-        ++allocations;
-    if (auto* memory = std::malloc(size == 0 ? 1 : size))
-        return memory;
-    throw std::bad_alloc{};
-}
-} // namespace
-
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete[](void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
-void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
 
 namespace orbelane::music
 {
@@ -51,11 +27,9 @@ struct PlayingHead : juce::AudioPlayHead
 
 TEST(TessaroMainAudioThread, TheCountSeesAnAllocation)
 {
-    allocations = 0;
-    countingAllocations = true;
+    const orbelane::testing::AllocationCount count;
     const auto allocated = std::make_unique<int>(1);
-    countingAllocations = false;
-    EXPECT_EQ(allocations, 1);
+    EXPECT_EQ(count.get(), 1);
 }
 
 TEST(TessaroMainAudioThread, ProcessBlockAllocatesNothingWhilePianoAndMidiPlay)
@@ -89,11 +63,11 @@ TEST(TessaroMainAudioThread, ProcessBlockAllocatesNothingWhilePianoAndMidiPlay)
         if (block % 2 == 0)
             processor.player.hiResTimerCallback();
         midi.clear();
-        allocations = 0;
-        countingAllocations = true;
-        processor.processBlock(audio, midi);
-        countingAllocations = false;
-        allocated += allocations;
+        {
+            const orbelane::testing::AllocationCount count;
+            processor.processBlock(audio, midi);
+            allocated += count.get();
+        }
         events += midi.getNumEvents();
     }
     processor.releaseResources();

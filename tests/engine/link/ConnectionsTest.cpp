@@ -19,6 +19,7 @@ namespace orbelane::music::track_plugins
 namespace
 {
 using testing::new_instance_id;
+using testing::CapturedStdout;
 using testing::pump_for;
 using testing::pump_until;
 using testing::RawPeer;
@@ -59,28 +60,6 @@ public:
 private:
     std::mutex mutex;
     std::vector<Request> requests;
-};
-
-// Captures standard output from every thread until text() or the end of the scope.
-class CapturedStdout
-{
-public:
-    CapturedStdout() { ::testing::internal::CaptureStdout(); }
-    ~CapturedStdout() { text(); }
-
-    const std::string& text()
-    {
-        if (!taken)
-        {
-            captured = ::testing::internal::GetCapturedStdout();
-            taken = true;
-        }
-        return captured;
-    }
-
-private:
-    bool taken = false;
-    std::string captured;
 };
 
 Json identify(const std::string& id)

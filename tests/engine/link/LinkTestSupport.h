@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
 #include <chrono>
@@ -26,6 +27,28 @@ inline void pump_for(int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
 }
+
+// Captures standard output from every thread until text() or the end of the scope.
+class CapturedStdout
+{
+public:
+    CapturedStdout() { ::testing::internal::CaptureStdout(); }
+    ~CapturedStdout() { text(); }
+
+    const std::string& text()
+    {
+        if (!taken)
+        {
+            captured = ::testing::internal::GetCapturedStdout();
+            taken = true;
+        }
+        return captured;
+    }
+
+private:
+    bool taken = false;
+    std::string captured;
+};
 
 inline std::string new_instance_id()
 {

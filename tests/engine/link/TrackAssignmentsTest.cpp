@@ -27,6 +27,7 @@ using testing::last_track_list;
 using testing::new_instance_id;
 using testing::next_track_list;
 using testing::nothing_arrives;
+using testing::CapturedStdout;
 using testing::pump_for;
 using testing::pump_until;
 using testing::RawPeer;
@@ -36,28 +37,6 @@ using ::testing::Field;
 using ::testing::Not;
 using Json = nlohmann::json;
 using SongCommand = CommandHistory::SongCommand;
-
-// Captures standard output from every thread until text() or the end of the scope.
-class CapturedStdout
-{
-public:
-    CapturedStdout() { ::testing::internal::CaptureStdout(); }
-    ~CapturedStdout() { text(); }
-
-    const std::string& text()
-    {
-        if (!taken)
-        {
-            captured = ::testing::internal::GetCapturedStdout();
-            taken = true;
-        }
-        return captured;
-    }
-
-private:
-    bool taken = false;
-    std::string captured;
-};
 
 int occurrences(const std::string& text, const std::string& part)
 {

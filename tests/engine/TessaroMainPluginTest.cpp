@@ -2,15 +2,12 @@
 #include "TessaroMainFixtures.h"
 
 #include "tests/host/PluginHost.h"
+#include "tests/host/Vst3Factory.h"
 
 #include <gtest/gtest.h>
-#include <pluginterfaces/base/ipluginbase.h>
-#include <pluginterfaces/vst/ivstaudioprocessor.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,22 +35,6 @@ constexpr double placementToleranceMs = 25.0;
 
 // ---------------------------------------------------------------------------------------------
 // What the plugin is
-
-constexpr std::uint32_t four_char_code(const char (&code)[5])
-{
-    return static_cast<std::uint32_t>(code[0]) << 24 | static_cast<std::uint32_t>(code[1]) << 16
-           | static_cast<std::uint32_t>(code[2]) << 8 | static_cast<std::uint32_t>(code[3]);
-}
-
-// A class id as the VST3 SDK lays it out on Linux: four big-endian 32-bit words.
-std::array<char, 16> class_id(std::array<std::uint32_t, 4> words)
-{
-    std::array<char, 16> bytes{};
-    for (std::size_t word = 0; word < words.size(); ++word)
-        for (std::size_t byte = 0; byte < 4; ++byte)
-            bytes[word * 4 + byte] = static_cast<char>(words[word] >> (24 - 8 * byte) & 0xFF);
-    return bytes;
-}
 
 TEST(TessaroMainPlugin, IsAStereoInstrumentWithMidiInAndOutAndNoEditorYet)
 {
@@ -91,44 +72,15 @@ TEST(TessaroMainPlugin, RefusesEveryOutputLayoutButStereo)
 
 TEST(TessaroMainPlugin, ExportsTheComponentClassUnderItsManufacturerAndPluginCodes)
 {
-    juce::DynamicLibrary module;
-    ASSERT_TRUE(module.open(bundle.getChildFile("Contents/x86_64-linux/Tessaro Main.so").getFullPathName()));
-    using ModuleEntry = bool (*)(void*);
-    using ModuleExit = bool (*)();
-    using GetFactory = Steinberg::IPluginFactory* (*)();
-    const auto entry = reinterpret_cast<ModuleEntry>(module.getFunction("ModuleEntry"));
-    const auto exit = reinterpret_cast<ModuleExit>(module.getFunction("ModuleExit"));
-    const auto getFactory = reinterpret_cast<GetFactory>(module.getFunction("GetPluginFactory"));
-    ASSERT_TRUE(entry != nullptr && exit != nullptr && getFactory != nullptr);
-    ASSERT_TRUE(entry(module.getNativeHandle()));
-    auto* factory = getFactory();
-    ASSERT_NE(factory, nullptr);
-
-    Steinberg::PFactoryInfo factoryInfo;
-    ASSERT_EQ(factory->getFactoryInfo(&factoryInfo), Steinberg::kResultOk);
-    EXPECT_STREQ(factoryInfo.vendor, "orbelane");
-
-    Steinberg::IPluginFactory2* factory2 = nullptr;
-    ASSERT_EQ(factory->queryInterface(Steinberg::IPluginFactory2::iid, reinterpret_cast<void**>(&factory2)),
-              Steinberg::kResultOk);
-    auto components = 0;
-    for (Steinberg::int32 i = 0; i < factory2->countClasses(); ++i)
-    {
-        Steinberg::PClassInfo2 info;
-        ASSERT_EQ(factory2->getClassInfo2(i, &info), Steinberg::kResultOk);
-        if (std::strcmp(info.category, kVstAudioEffectClass) != 0)
-            continue;
-        ++components;
-        EXPECT_STREQ(info.name, "Tessaro Main");
-        EXPECT_STREQ(info.version, "2.2.0");
-        EXPECT_STREQ(info.subCategories, "Instrument");
-        const auto expected = class_id({0xABCDEF01, 0x9182FAEB, four_char_code("Orbn"), four_char_code("TsrM")});
-        EXPECT_EQ(std::memcmp(info.cid, expected.data(), expected.size()), 0);
-    }
-    EXPECT_EQ(components, 1);
-    factory2->release();
-    factory->release();
-    exit();
+    const auto factory = test_host::read_vst3_factory(bundle.getChildFile("Contents/x86_64-linux/Tessaro Main.so"));
+    ASSERT_TRUE(factory.has_value());
+    EXPECT_EQ(factory->vendor, "orbelane");
+    ASSERT_EQ(factory->components.size(), 1u);
+    const auto& component = factory->components.front();
+    EXPECT_EQ(component.name, "Tessaro Main");
+    EXPECT_EQ(component.version, "2.2.0");
+    EXPECT_EQ(component.subCategories, "Instrument");
+    EXPECT_EQ(component.classId, test_host::juce_component_class_id("Orbn", "TsrM"));
 }
 
 // ---------------------------------------------------------------------------------------------

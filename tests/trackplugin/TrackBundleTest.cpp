@@ -2,6 +2,7 @@
 #include "engine/link/LinkPayloads.h"
 #include "tests/engine/link/LinkTestSupport.h"
 #include "tests/host/PluginHost.h"
+#include "tests/host/Vst3Factory.h"
 #include "tests/host/WindowCapture.h"
 #include "tests/support/PortLock.h"
 #include "tests/trackplugin/FakeMain.h"
@@ -9,13 +10,9 @@
 #include "tests/trackplugin/TrackTestSupport.h"
 
 #include <gtest/gtest.h>
-#include <pluginterfaces/base/ipluginbase.h>
-#include <pluginterfaces/vst/ivstaudioprocessor.h>
 
-#include <array>
 #include <chrono>
 #include <cmath>
-#include <cstring>
 #include <memory>
 
 namespace orbelane::music::track_plugins
@@ -90,62 +87,18 @@ TEST_F(TrackBundleTest, IsAPassThroughInstrumentWithMidiInAndOut)
     EXPECT_EQ(plugin.getBus(false, 0)->getName(), "Output");
 }
 
-constexpr std::uint32_t four_char_code(const char (&code)[5])
-{
-    return static_cast<std::uint32_t>(code[0]) << 24 | static_cast<std::uint32_t>(code[1]) << 16
-           | static_cast<std::uint32_t>(code[2]) << 8 | static_cast<std::uint32_t>(code[3]);
-}
-
-// JUCE's component class id: two fixed words, then the manufacturer and plugin codes, each
-// word big-endian as the VST3 SDK lays it out on Linux.
-std::array<char, 16> juce_component_class_id(const char (&manufacturer)[5], const char (&plugin)[5])
-{
-    const std::array<std::uint32_t, 4> words{0xABCDEF01, 0x9182FAEB, four_char_code(manufacturer), four_char_code(plugin)};
-    std::array<char, 16> bytes{};
-    for (std::size_t word = 0; word < words.size(); ++word)
-        for (std::size_t byte = 0; byte < 4; ++byte)
-            bytes[word * 4 + byte] = static_cast<char>(words[word] >> (24 - 8 * byte) & 0xFF);
-    return bytes;
-}
-
 // Read from the factory as a host does, without making an instance.
 TEST(TrackBundleFactory, ExportsOneInstrumentComponentClassUnderItsCodes)
 {
-    juce::DynamicLibrary module;
-    ASSERT_TRUE(module.open(TRACK_PLUGIN_FILE));
-    using ModuleEntry = bool (*)(void*);
-    using ModuleExit = bool (*)();
-    using GetFactory = Steinberg::IPluginFactory* (*)();
-    const auto entry = reinterpret_cast<ModuleEntry>(module.getFunction("ModuleEntry"));
-    const auto exit = reinterpret_cast<ModuleExit>(module.getFunction("ModuleExit"));
-    const auto getFactory = reinterpret_cast<GetFactory>(module.getFunction("GetPluginFactory"));
-    ASSERT_TRUE(entry != nullptr && exit != nullptr && getFactory != nullptr);
-    ASSERT_TRUE(entry(module.getNativeHandle()));
-    auto* factory = getFactory();
-    ASSERT_NE(factory, nullptr);
-    Steinberg::IPluginFactory2* factory2 = nullptr;
-    ASSERT_EQ(factory->queryInterface(Steinberg::IPluginFactory2::iid, reinterpret_cast<void**>(&factory2)),
-              Steinberg::kResultOk);
-
-    int components = 0;
-    for (Steinberg::int32 i = 0; i < factory2->countClasses(); ++i)
-    {
-        Steinberg::PClassInfo2 info;
-        ASSERT_EQ(factory2->getClassInfo2(i, &info), Steinberg::kResultOk);
-        if (std::strcmp(info.category, kVstAudioEffectClass) != 0)
-            continue;
-        ++components;
-        EXPECT_STREQ(info.name, "Tessaro Track");
-        EXPECT_STREQ(info.vendor, "orbelane");
-        EXPECT_STREQ(info.version, "2.2.0");
-        EXPECT_STREQ(info.subCategories, "Instrument");
-        const auto expected = juce_component_class_id("Orbn", "TsrT");
-        EXPECT_EQ(std::memcmp(info.cid, expected.data(), expected.size()), 0);
-    }
-    EXPECT_EQ(components, 1);
-    factory2->release();
-    factory->release();
-    exit();
+    const auto factory = test_host::read_vst3_factory(juce::File(TRACK_PLUGIN_FILE));
+    ASSERT_TRUE(factory.has_value());
+    ASSERT_EQ(factory->components.size(), 1u);
+    const auto& component = factory->components.front();
+    EXPECT_EQ(component.name, "Tessaro Track");
+    EXPECT_EQ(component.vendor, "orbelane");
+    EXPECT_EQ(component.version, "2.2.0");
+    EXPECT_EQ(component.subCategories, "Instrument");
+    EXPECT_EQ(component.classId, test_host::juce_component_class_id("Orbn", "TsrT"));
 }
 
 TEST_F(TrackBundleTest, RunsMonoOrStereoWithTheInputEqualToTheOutputOnly)

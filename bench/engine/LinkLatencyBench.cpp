@@ -4,6 +4,9 @@
 #include "engine/link/Connections.h"
 #include "engine/link/Frame.h"
 #include "engine/link/LinkPayloads.h"
+#include "bench/engine/TimedPeer.h"
+
+#include "bench/support/Percentile.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_core/juce_core.h>
@@ -18,63 +21,9 @@ namespace orbelane::music::track_plugins
 {
 namespace
 {
-using Clock = std::chrono::steady_clock;
+using Clock = TimedPeer::Clock;
 
-// A Track plugin stand-in that stamps each frame when its last byte has arrived.
-class TimedPeer
-{
-public:
-    explicit TimedPeer(int port) { socket.connect("127.0.0.1", port, 1000); }
-
-    ~TimedPeer()
-    {
-        socket.close();
-        if (receiver.joinable())
-            receiver.join();
-    }
-
-    bool identify(const std::string& id)
-    {
-        const auto frame = make_frame(encode(identify_message(id)));
-        return socket.write(frame.getData(), static_cast<int>(frame.getSize())) == static_cast<int>(frame.getSize());
-    }
-
-    void startReceiving()
-    {
-        receiver = std::thread([this] {
-            std::uint8_t header[frameHeaderSize];
-            std::vector<char> payload;
-            while (socket.read(header, frameHeaderSize, true) == frameHeaderSize)
-            {
-                payload.resize(juce::ByteOrder::littleEndianInt(header + 4));
-                if (socket.read(payload.data(), static_cast<int>(payload.size()), true) != static_cast<int>(payload.size()))
-                    return;
-                received.store(Clock::now().time_since_epoch().count(), std::memory_order_release);
-            }
-        });
-    }
-
-    Clock::time_point waitForFrameAfter(Clock::time_point sent) const
-    {
-        for (;;)
-        {
-            const Clock::time_point at{Clock::duration{received.load(std::memory_order_acquire)}};
-            if (at >= sent)
-                return at;
-        }
-    }
-
-private:
-    juce::StreamingSocket socket;
-    std::thread receiver;
-    std::atomic<Clock::rep> received{0};
-};
-
-double percentile(std::vector<double> values, double fraction)
-{
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, static_cast<size_t>(fraction * static_cast<double>(values.size())))];
-}
+using orbelane::bench::percentile;
 
 void BM_ServerSendToPeerReceipt(benchmark::State& state)
 {
@@ -88,6 +37,7 @@ void BM_ServerSendToPeerReceipt(benchmark::State& state)
 
     std::vector<double> latenciesUs;
     double timestamp = 1.7e12;
+    std::size_t sentFrames = 0;
     for (auto _ : state)
     {
         const auto note = note_on_message({60, 100, timestamp += 17.0});
@@ -97,7 +47,8 @@ void BM_ServerSendToPeerReceipt(benchmark::State& state)
             state.SkipWithError("send failed");
             break;
         }
-        const auto latency = std::chrono::duration<double>(peer.waitForFrameAfter(sent) - sent);
+        peer.waitUntilReceived(++sentFrames);
+        const auto latency = std::chrono::duration<double>(peer.receipt(sentFrames - 1) - sent);
         state.SetIterationTime(latency.count());
         latenciesUs.push_back(latency.count() * 1e6);
     }

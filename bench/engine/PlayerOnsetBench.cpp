@@ -18,6 +18,8 @@
 #include "model/Project.h"
 #include "platform/Clock.h"
 
+#include "bench/support/Percentile.h"
+
 #include <benchmark/benchmark.h>
 
 #include <pthread.h>
@@ -133,13 +135,7 @@ private:
     const Fixture& fixture;
 };
 
-double percentile(std::vector<double> values, double fraction)
-{
-    std::sort(values.begin(), values.end());
-    const auto rank = std::ceil(fraction * static_cast<double>(values.size()));
-    const auto index = static_cast<std::size_t>(std::max(rank, 1.0)) - 1;
-    return values[std::min(index, values.size() - 1)];
-}
+using orbelane::bench::percentile;
 
 double median(std::vector<double> values)
 {

@@ -14,6 +14,8 @@
 #include "engine/TessaroMainAudioProcessor.h"
 #include "platform/Clock.h"
 
+#include "bench/support/Percentile.h"
+
 #include <benchmark/benchmark.h>
 #include <fluidsynth.h>
 
@@ -260,14 +262,7 @@ void BM_ProcessBlockOnPiano(benchmark::State& state)
 }
 BENCHMARK(BM_ProcessBlockOnPiano)->Arg(128)->Arg(512)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
 
-double percentile(std::vector<double> values, double fraction)
-{
-    if (values.empty())
-        return NAN;
-    std::sort(values.begin(), values.end());
-    const auto index = static_cast<std::size_t>(std::ceil(fraction * static_cast<double>(values.size()))) - 1;
-    return values[std::min(index, values.size() - 1)];
-}
+using orbelane::bench::percentile;
 
 void report(benchmark::State& state, const std::string& name, const std::vector<double>& values)
 {

@@ -18,6 +18,8 @@
 #include "trackplugin/TessaroConnection.h"
 #include "trackplugin/TessaroTrackAudioProcessor.h"
 
+#include "bench/support/Percentile.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
@@ -56,11 +58,7 @@ void pump_messages_for(int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
 }
 
-double percentile(std::vector<double> values, double fraction)
-{
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, static_cast<size_t>(fraction * static_cast<double>(values.size())))];
-}
+using orbelane::bench::percentile;
 
 std::vector<double> magnitudes_of(const std::vector<double>& values)
 {

@@ -20,6 +20,8 @@
 #include "tests/trackplugin/MainSongs.h"
 #include "tests/trackplugin/PairedRun.h"
 
+#include "bench/support/Percentile.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -63,11 +65,7 @@ bool link_port_is_free(benchmark::State& state)
     return false;
 }
 
-double percentile(std::vector<double> values, double fraction)
-{
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, static_cast<size_t>(fraction * static_cast<double>(values.size())))];
-}
+using orbelane::bench::percentile;
 
 void report(benchmark::State& state, const std::string& prefix, const std::vector<double>& values)
 {

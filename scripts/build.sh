@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Configures (once) and builds one flavour: build.sh release|debug|tsan [target...]
+# TESSARO_JOBS caps the parallel jobs (default: one per core).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 flavour=$1; shift
@@ -8,6 +9,9 @@ export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-10G}
 # Sanitizer builds and release builds differ in flags, not in sources: let ccache ignore paths.
 export CCACHE_BASEDIR=$root
+# Debug info would otherwise put the build folder into every hash, and no other clone could
+# reuse an object.
+export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
 
 case $flavour in
     release) flags=(-DCMAKE_BUILD_TYPE=Release) ;;
@@ -21,6 +25,9 @@ if [ ! -f "$dir/build.ninja" ]; then
     cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
         -DCMAKE_C_COMPILER_LAUNCHER=ccache "${flags[@]}" >/dev/null
 fi
-# Debug objects with sanitizers are large; two jobs per core is what 24 GiB holds.
-cmake --build "$dir" --parallel "$(nproc)" ${1:+--target "$@"} | grep -vE '^\[[0-9]+/[0-9]+\] ' || true
-test "${PIPESTATUS[0]}" -eq 0
+targets=()
+(($#)) && targets=(--target "$@")
+# Ninja's progress lines are dropped; errors and warnings stay. With pipefail the pipeline
+# fails when the build does (the filter itself never fails the pipeline).
+cmake --build "$dir" --parallel "${TESSARO_JOBS:-$(nproc)}" "${targets[@]}" \
+    | { grep -vE '^\[[0-9]+/[0-9]+\] ' || true; }

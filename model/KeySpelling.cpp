@@ -124,6 +124,14 @@ PitchClassNames pitch_class_names(const Scale& scale)
 {
     return spell_scale(scale).names;
 }
+
+std::string key_name(const Scale& scale)
+{
+    const auto naming = spell_scale(scale);
+    if (naming.degreeNames.empty())
+        return naming.names[static_cast<std::size_t>(((scale.root % 12) + 12) % 12)];
+    return naming.degreeNames.front();
+}
 } // namespace orbelane::music
 
 namespace orbelane::music::ui
@@ -147,9 +155,6 @@ std::string with_accidental_symbols(const std::string& text)
 
 std::string scale_display_name(const Scale& scale)
 {
-    const auto degreeNames = scale_degree_names(scale);
-    if (degreeNames.empty())
-        return scale.type.name;
-    return with_accidental_symbols(degreeNames.front()) + " " + scale.type.name;
+    return with_accidental_symbols(key_name(scale)) + " " + scale.type.name;
 }
 } // namespace orbelane::music::ui

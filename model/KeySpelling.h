@@ -36,6 +36,9 @@ struct NoteNaming
 NoteNaming spell_scale(const Scale& scale);
 std::vector<std::string> scale_degree_names(const Scale& scale);
 PitchClassNames pitch_class_names(const Scale& scale);
+// The root's name as the scale spells it: its first degree, or for a scale without steps the
+// root's own name.
+std::string key_name(const Scale& scale);
 
 // Spells the degrees one letter each (diatonic) or note by note, then every pitch class
 // outside the scale note by note.
@@ -52,7 +55,6 @@ namespace orbelane::music::ui
 // Text for the screen: every "b" becomes the music flat sign and every "#" the music sharp
 // sign, in UTF-8. Stored and compared names keep the plain signs.
 std::string with_accidental_symbols(const std::string& text);
-// The scale's first degree name with display signs, a blank and the mode's name; only the
-// mode's name for a scale without steps.
+// The key's name with display signs, a blank and the mode's name.
 std::string scale_display_name(const Scale& scale);
 } // namespace orbelane::music::ui

@@ -13,6 +13,7 @@ packages=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth timgm6mb-soundfont fonts-dejavu-core
     clang libclang-rt-14-dev
+    python3-mido
 )
 
 missing=()

@@ -205,7 +205,8 @@ TEST(KeySpelling, ScaleWithoutStepsSpellsNothing)
     EXPECT_TRUE(naming.degreeNames.empty());
     for (int pitchClass = 0; pitchClass < 12; ++pitchClass)
         EXPECT_EQ(parse_pitch_class(naming.names[static_cast<std::size_t>(pitchClass)]), pitchClass);
-    EXPECT_EQ(ui::scale_display_name(empty), "Empty");
+    EXPECT_EQ(key_name(empty), "E");
+    EXPECT_EQ(ui::scale_display_name(empty), "E Empty");
 }
 
 TEST(KeySpelling, AccidentalSymbols)

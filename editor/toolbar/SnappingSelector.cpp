@@ -1,0 +1,44 @@
+#include "editor/toolbar/SnappingSelector.h"
+
+#include "editor/toolkit/Popups.h"
+#include "resources/Resources.h"
+
+namespace orbelane::music::ui
+{
+SnappingSelector::SnappingSelector(Observable<Snapping>& snappingToEdit)
+    : snapping(snappingToEdit),
+      grids{{"none", 1},          {"1/32", 324},         {"1/16", 648},           {"1/8", 1296},
+            {"1/4", 2592},        {"1/8 triplets", 864}, {"1/16 triplets", 432}},
+      button("...", resources::get("framealtempty_svg"), false)
+{
+    addAndMakeVisible(button);
+    showCurrentLabel();
+    button.setTooltip("Select the grid width for snapping notes, chords, and sections lengths.");
+    button.onClick = [this] { showGridMenu(); };
+    snapping.subscribePermanently([this] { showCurrentLabel(); });
+}
+
+void SnappingSelector::showCurrentLabel()
+{
+    button.setButtonText(juce::String::fromUTF8(snapping.get().label.c_str()));
+}
+
+void SnappingSelector::showGridMenu()
+{
+    juce::PopupMenu menu;
+    for (const auto& [label, width] : grids)
+        menu.addItem(juce::String::fromUTF8(label.c_str()), true, width == snapping.get().width,
+                     [this, label = label, width = width] { snapping.set(Snapping{label, width}); });
+    show_popup_menu(menu, this, [] {});
+}
+
+void SnappingSelector::resized()
+{
+    button.setBounds(getLocalBounds());
+}
+
+void SnappingSelector::paint(juce::Graphics& g)
+{
+    g.fillAll(findColour(juce::ResizableWindow::backgroundColourId));
+}
+} // namespace orbelane::music::ui

@@ -1,9 +1,10 @@
 #include "editor/settings/BpmSelector.h"
 
+#include "editor/toolkit/Colours.h"
 #include "model/Query.h"
 #include "model/SongQueries.h"
 #include "model/TrackCommands.h"
-#include "resources/Resources.h"
+#include "editor/toolkit/ResourceIcons.h"
 
 #include <cmath>
 
@@ -14,7 +15,6 @@ namespace
 constexpr int hostCheckIntervalMs = 33;
 constexpr int stepButtonWidth = 25;
 const juce::Colour iconColour{0xff3c519b};
-const juce::Colour labelTextColour{0xff858aa2};
 
 double clamped_bpm(double bpm)
 {
@@ -33,8 +33,8 @@ int shown_bpm(double bpm)
 
 BpmSelector::BpmSelector(Project& projectToEdit, TransportControl& transportControl)
     : project(projectToEdit), transport(transportControl),
-      minus("-", resources::get("minus_svg")),
-      plus("+", resources::get("plus_svg"))
+      minus(resource_icon_button("-", "minus_svg")),
+      plus(resource_icon_button("+", "plus_svg"))
 {
     tempoField.setJustification(juce::Justification::centred);
     tempoField.setFont(juce::Font(14.0f));
@@ -55,7 +55,7 @@ BpmSelector::BpmSelector(Project& projectToEdit, TransportControl& transportCont
 
     hostLabel.setJustificationType(juce::Justification::centred);
     hostLabel.setFont(juce::Font(12.0f));
-    hostLabel.setColour(juce::Label::textColourId, labelTextColour);
+    hostLabel.setColour(juce::Label::textColourId, colours::labelText);
 
     addAndMakeVisible(tempoField);
     addAndMakeVisible(minus);

@@ -1,7 +1,7 @@
 #include "editor/settings/ProjectScaleSelector.h"
 
 #include "editor/settings/ScaleSelection.h"
-#include "editor/toolkit/Popups.h"
+#include "editor/toolkit/PopupContainerComponent.h"
 #include "model/KeySpelling.h"
 #include "model/Query.h"
 #include "model/ScaleQueries.h"
@@ -45,6 +45,6 @@ void ProjectScaleSelector::openKeyCallout()
     juce::Point<int> target(button.getWidth() / 2, button.getHeight() / 2);
     if (auto* container = findParentComponentOfClass<PopupContainerComponent>())
         target = container->getLocalPoint(&button, target);
-    show_callout(std::move(selection), this, target.translated(0, calloutOffsetBelowCentre));
+    show_callout(std::move(selection), *this, target.translated(0, calloutOffsetBelowCentre));
 }
 } // namespace orbelane::music::ui

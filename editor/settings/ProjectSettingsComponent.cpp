@@ -1,6 +1,6 @@
 #include "editor/settings/ProjectSettingsComponent.h"
 
-#include "editor/toolkit/TessaroLookAndFeel.h"
+#include "editor/toolkit/Colours.h"
 
 namespace orbelane::music::ui
 {
@@ -10,7 +10,7 @@ ProjectSettingsComponent::ProjectSettingsComponent(Project& project, SelectionMo
 {
     for (auto* label : {&scaleLabel, &bpmLabel})
     {
-        label->setColour(juce::Label::textColourId, juce::Colour(0xff858aa2));
+        label->setColour(juce::Label::textColourId, colours::labelText);
         label->setJustificationType(juce::Justification::centredRight);
         label->setFont(juce::Font(12.0f));
         addAndMakeVisible(*label);
@@ -29,7 +29,7 @@ void ProjectSettingsComponent::resized()
 
 void ProjectSettingsComponent::paint(juce::Graphics& g)
 {
-    g.fillAll(juce::Colour(0xff0e1848));
+    g.fillAll(colours::panelBackground);
 }
 
 void ProjectSettingsComponent::mouseUp(const juce::MouseEvent& event)

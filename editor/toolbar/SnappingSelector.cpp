@@ -1,7 +1,7 @@
 #include "editor/toolbar/SnappingSelector.h"
 
-#include "editor/toolkit/Popups.h"
-#include "resources/Resources.h"
+#include "editor/toolkit/PopupContainerComponent.h"
+#include "editor/toolkit/ResourceIcons.h"
 
 namespace orbelane::music::ui
 {
@@ -9,7 +9,7 @@ SnappingSelector::SnappingSelector(Observable<Snapping>& snappingToEdit)
     : snapping(snappingToEdit),
       grids{{"none", 1},          {"1/32", 324},         {"1/16", 648},           {"1/8", 1296},
             {"1/4", 2592},        {"1/8 triplets", 864}, {"1/16 triplets", 432}},
-      button("...", resources::get("framealtempty_svg"), false)
+      button(resource_icon_text_button("...", "framealtempty_svg", false))
 {
     addAndMakeVisible(button);
     showCurrentLabel();
@@ -29,7 +29,7 @@ void SnappingSelector::showGridMenu()
     for (const auto& [label, width] : grids)
         menu.addItem(juce::String::fromUTF8(label.c_str()), true, width == snapping.get().width,
                      [this, label = label, width = width] { snapping.set(Snapping{label, width}); });
-    show_popup_menu(menu, this, [] {});
+    show_popup_menu(menu, *this, [] {});
 }
 
 void SnappingSelector::resized()

@@ -4,7 +4,7 @@
 #include "model/Query.h"
 #include "model/SongQueries.h"
 #include "model/TrackCommands.h"
-#include "resources/Resources.h"
+#include "editor/toolkit/ResourceIcons.h"
 
 namespace orbelane::music::ui
 {
@@ -28,10 +28,10 @@ void style_state_button(IconButton& button)
 
 TransportControls::TransportControls(Project& projectToPlay, TransportControl& transportControl)
     : project(projectToPlay), transport(transportControl),
-      play("play", resources::get("playfilled_svg"), resources::get("pause_svg")),
-      rewindButton("rewind", resources::get("skipprev_svg")),
-      loop("loop", resources::get("repeat_svg")),
-      link("link", resources::get("link_svg"))
+      play(resource_icon_button("play", "playfilled_svg", "pause_svg")),
+      rewindButton(resource_icon_button("rewind", "skipprev_svg")),
+      loop(resource_icon_button("loop", "repeat_svg")),
+      link(resource_icon_button("link", "link_svg"))
 {
     for (auto* button : {&rewindButton, &play, &loop})
         addAndMakeVisible(*button);

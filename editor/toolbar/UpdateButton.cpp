@@ -2,12 +2,12 @@
 
 #include "editor/toolkit/TessaroLookAndFeel.h"
 #include "platform/Browser.h"
-#include "resources/Resources.h"
+#include "editor/toolkit/ResourceIcons.h"
 
 namespace orbelane::music::ui
 {
 UpdateButton::UpdateButton(const std::string& serviceAddress)
-    : button("download", resources::get("download_svg"))
+    : button(resource_icon_button("download", "download_svg"))
 {
     button.setColour(juce::ComboBox::outlineColourId, juce::Colour(0xff394d91));
     apply_icon_button_colours(button);

@@ -1,12 +1,13 @@
 #include "editor/clip/MidiClip.h"
 
-ScaleQueries.h"/ChordQueries.h"
-ScaleQueries.h"/ChordSymbols.h"
-ScaleQueries.h"/NoteQueries.h"
-ScaleQueries.h"/Query.h"
-ScaleQueries.h"/ScaleQueries.h"
-ScaleQueries.h"/SectionQueries.h"
-ScaleQueries.h"/TrackQueries.h"
+#include "model/ChordQueries.h"
+#include "model/ChordSymbols.h"
+#include "model/NoteQueries.h"
+#include "model/Query.h"
+#include "model/ScaleQueries.h"
+#include "model/Scales.h"
+#include "model/SectionQueries.h"
+#include "model/TrackQueries.h"
 
 #include <cmath>
 

@@ -27,8 +27,12 @@ const ScaleType& edited_type(const std::optional<Scale>& edited)
 ScaleSelection::ScaleSelection(std::optional<Scale> songKey, std::function<void(Scale)> chosen)
     : edited(std::move(songKey)), onChosen(std::move(chosen))
 {
-    addAndMakeVisible(keys);
-    addAndMakeVisible(modes);
+    // A list box reads its model's rows only when told to.
+    for (auto* list : {&keys, &modes})
+    {
+        list->updateContent();
+        addAndMakeVisible(*list);
+    }
     edited.subscribePermanently([this] {
         repaint();
         keys.repaint();

@@ -14,7 +14,7 @@ SnappingSelector::SnappingSelector(Observable<Snapping>& snappingToEdit)
     addAndMakeVisible(button);
     showCurrentLabel();
     button.setTooltip("Select the grid width for snapping notes, chords, and sections lengths.");
-    button.onClick = [this] { showGridMenu(); };
+    button.onClick = [this] { show_popup_menu(gridMenu(), *this, [] {}); };
     snapping.subscribePermanently([this] { showCurrentLabel(); });
 }
 
@@ -23,13 +23,13 @@ void SnappingSelector::showCurrentLabel()
     button.setButtonText(juce::String::fromUTF8(snapping.get().label.c_str()));
 }
 
-void SnappingSelector::showGridMenu()
+juce::PopupMenu SnappingSelector::gridMenu()
 {
     juce::PopupMenu menu;
     for (const auto& [label, width] : grids)
         menu.addItem(juce::String::fromUTF8(label.c_str()), true, width == snapping.get().width,
                      [this, label = label, width = width] { snapping.set(Snapping{label, width}); });
-    show_popup_menu(menu, *this, [] {});
+    return menu;
 }
 
 void SnappingSelector::resized()

@@ -21,8 +21,10 @@ public:
     void resized() override;
     void paint(juce::Graphics& g) override;
 
+    // What a click on the button opens: one item per grid, the current width ticked.
+    juce::PopupMenu gridMenu();
+
 private:
-    void showGridMenu();
     void showCurrentLabel();
 
     Observable<Snapping>& snapping;

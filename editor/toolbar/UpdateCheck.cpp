@@ -77,10 +77,14 @@ std::optional<juce::URL> update_address(const std::string& text)
     const auto scheme = address.upToFirstOccurrenceOf("://", false, false).toLowerCase();
     if (!address.contains("://") || (scheme != "http" && scheme != "https"))
         return std::nullopt;
-    const juce::URL url(address);
-    if (url.getDomain().isEmpty())
+    const auto authority = address.fromFirstOccurrenceOf("://", false, false)
+                               .upToFirstOccurrenceOf("/", false, false)
+                               .upToFirstOccurrenceOf("?", false, false)
+                               .upToFirstOccurrenceOf("#", false, false);
+    const auto host = authority.fromLastOccurrenceOf("@", false, false).upToFirstOccurrenceOf(":", false, false);
+    if (host.isEmpty())
         return std::nullopt;
-    return url;
+    return juce::URL(address);
 }
 
 void handle_version_response(const nlohmann::json& answer,

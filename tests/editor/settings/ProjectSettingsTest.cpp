@@ -1,0 +1,238 @@
+#include "editor/settings/ProjectSettingsComponent.h"
+#include "editor/settings/ScaleSelection.h"
+
+#include "editor/toolkit/PopupContainerComponent.h"
+#include "editor/toolkit/TessaroLookAndFeel.h"
+#include "model/Query.h"
+#include "model/ScaleQueries.h"
+#include "model/SongQueries.h"
+#include "model/TrackCommands.h"
+#include "tests/support/gui/FixtureSongs.h"
+#include "tests/support/gui/Keyboard.h"
+#include "tests/support/gui/MessagePump.h"
+#include "tests/support/gui/Mouse.h"
+#include "tests/support/gui/OnDesktop.h"
+#include "tests/support/gui/Snapshots.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace orbelane::music::ui
+{
+namespace
+{
+using namespace orbelane::gui_test;
+
+// The project settings of one editor in a window of their own, with a host link that a test
+// switches.
+class ProjectSettingsTest : public ::testing::Test
+{
+protected:
+    ProjectSettingsTest()
+    {
+        transport.isPlaying = [] { return false; };
+        transport.setPlaying = [](bool) {};
+        transport.getPosition = [] { return MusicalTime{0}; };
+        transport.setPosition = [](MusicalTime) {};
+        transport.isLinkedToHost = [this] { return linked.load(); };
+        transport.setLinkedToHost = [this](bool link) { linked = link; };
+        window.setSize(400, 460);
+        elsewhere.setWantsKeyboardFocus(true);
+        window.addAndMakeVisible(elsewhere);
+        elsewhere.setBounds(0, 400, 400, 60);
+    }
+
+    void show(double bpm = 120.0)
+    {
+        project->history.apply(set_song_bpm{bpm, {}}, false);
+        project->history.clear();
+        settings = std::make_unique<ProjectSettingsComponent>(*project, selection, transport);
+        window.addAndMakeVisible(*settings);
+        settings->setBounds(0, 0, 270, 122);
+        shown = std::make_unique<OnDesktop>(window, juce::Rectangle<int>{100, 100, 400, 460});
+    }
+
+    template <typename T>
+    T& child(const juce::String& name)
+    {
+        for (auto* c : settings->getChildren())
+            for (auto* found : c->getChildren())
+                if (auto* typed = dynamic_cast<T*>(found); typed && found->getName() == name)
+                    return *typed;
+        throw std::runtime_error("no child " + name.toStdString());
+    }
+
+    juce::TextEditor& tempoField() { return child<juce::TextEditor>({}); }
+
+    juce::Point<float> centreOf(juce::Component& component)
+    {
+        return component.getLocalBounds().getCentre().toFloat();
+    }
+
+    double bpm() { return query<double>(project->song, song_bpm{}); }
+    std::size_t undoSteps() { return project->history.getUndoStack().size(); }
+
+    void typeTempo(const juce::String& text)
+    {
+        mouse.click(tempoField(), centreOf(tempoField()));
+        press_key(juce::KeyPress('a', juce::ModifierKeys::ctrlModifier, 0));
+        press_key(juce::KeyPress(juce::KeyPress::backspaceKey));
+        type_text(text);
+    }
+
+    SharedLookAndFeel lookAndFeel;
+    std::unique_ptr<Project> project = fixture_project("sketch");
+    SelectionModel selection{*project};
+    std::atomic<bool> linked{false};
+    TransportControl transport;
+    PopupContainerComponent window;
+    // Another panel of the editor, which takes the focus when clicked.
+    juce::Component elsewhere;
+    std::unique_ptr<ProjectSettingsComponent> settings;
+    std::unique_ptr<OnDesktop> shown;
+    Mouse mouse;
+};
+
+TEST_F(ProjectSettingsTest, TypedTemposAreClampedAndCommittedOnceByReturnEscapeOrFocusLoss)
+{
+    struct Case
+    {
+        const char* typed;
+        juce::KeyPress ending;
+        double expected;
+    };
+    const std::vector<Case> cases{
+        {"300", juce::KeyPress(juce::KeyPress::returnKey), 280.0},
+        {"9", juce::KeyPress(juce::KeyPress::returnKey), 20.0},
+        {"", juce::KeyPress(juce::KeyPress::returnKey), 20.0},
+        {"140", juce::KeyPress(juce::KeyPress::escapeKey), 140.0},
+        {"96", juce::KeyPress(juce::KeyPress::returnKey), 96.0},
+    };
+    show();
+    std::size_t steps = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.typed);
+        typeTempo(c.typed);
+        press_key(c.ending);
+        // The field reports Return, Escape and the focus loss through posted messages.
+        EXPECT_TRUE(pump_until([&] { return undoSteps() > steps; }, 2000));
+        EXPECT_FALSE(tempoField().hasKeyboardFocus(false));
+        EXPECT_EQ(bpm(), c.expected);
+        EXPECT_EQ(undoSteps(), ++steps);
+        EXPECT_EQ(tempoField().getText(), juce::String(static_cast<int>(c.expected)));
+    }
+}
+
+TEST_F(ProjectSettingsTest, TypingTheSameTempoAgainIsAStepButClickingInAndOutIsNot)
+{
+    show(120.5);
+    EXPECT_EQ(tempoField().getText(), "120");
+    mouse.click(tempoField(), centreOf(tempoField()));
+    mouse.click(elsewhere, {20, 20});
+    pump_for(200);
+    EXPECT_EQ(bpm(), 120.5);
+    EXPECT_EQ(undoSteps(), 0u);
+
+    typeTempo("120");
+    mouse.click(elsewhere, {20, 20});
+    EXPECT_TRUE(pump_until([&] { return undoSteps() == 1; }, 2000));
+    EXPECT_EQ(bpm(), 120.0);
+    EXPECT_EQ(undoSteps(), 1u);
+}
+
+TEST_F(ProjectSettingsTest, TheFieldRefusesLettersAndAFourthDigit)
+{
+    show();
+    typeTempo("1a2b34");
+    EXPECT_EQ(tempoField().getText(), "123");
+}
+
+TEST_F(ProjectSettingsTest, StepsStartFromTheSongsTempoAndStopAtTheLimits)
+{
+    show(120.5);
+    auto& plus = child<juce::Button>("+");
+    auto& minus = child<juce::Button>("-");
+    mouse.click(plus, centreOf(plus));
+    EXPECT_EQ(bpm(), 121.5);
+    EXPECT_EQ(tempoField().getText(), "121");
+
+    project->history.apply(set_song_bpm{280.0, {}}, false);
+    const auto steps = undoSteps();
+    mouse.click(plus, centreOf(plus));
+    EXPECT_EQ(bpm(), 280.0);
+    EXPECT_EQ(undoSteps(), steps + 1);
+
+    project->history.apply(set_song_bpm{20.0, {}}, false);
+    mouse.click(minus, centreOf(minus));
+    EXPECT_EQ(bpm(), 20.0);
+}
+
+TEST_F(ProjectSettingsTest, AHugeTempoFromAFileShowsAsAClampedNumber)
+{
+    show(1.0e300);
+    EXPECT_EQ(tempoField().getText(), "999");
+}
+
+TEST_F(ProjectSettingsTest, TheHostTempoReplacesTheFieldWhileLinked)
+{
+    show();
+    auto& hostLabel = child<juce::Label>("lth");
+    EXPECT_FALSE(hostLabel.isVisible());
+    linked = true;
+    EXPECT_TRUE(pump_until([&] { return hostLabel.isVisible() && !tempoField().isVisible(); }, 1000));
+    EXPECT_EQ(hostLabel.getText(), "set by host");
+    linked = false;
+    EXPECT_TRUE(pump_until([&] { return !hostLabel.isVisible() && tempoField().isVisible(); }, 1000));
+}
+
+TEST_F(ProjectSettingsTest, TheKeyCalloutChangesTheSongAtEveryClick)
+{
+    project->history.apply(set_song_scale{std::nullopt, {}}, false);
+    show();
+    auto& keyButton = child<juce::TextButton>("-");
+    EXPECT_EQ(keyButton.getButtonText(), "Set Song scale");
+
+    mouse.click(keyButton, centreOf(keyButton));
+    ASSERT_TRUE(pump_until([&] { return window.getBlockDepth() == 1; }, 2000));
+    juce::Component* content = nullptr;
+    ASSERT_TRUE(pump_until([&] {
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (auto* box = dynamic_cast<juce::CallOutBox*>(juce::Desktop::getInstance().getComponent(i)))
+                content = box->getChildComponent(0);
+        for (auto* c : window.getChildren())
+            if (auto* box = dynamic_cast<juce::CallOutBox*>(c))
+                content = box->getChildComponent(0);
+        return content != nullptr && content->isShowing();
+    }, 2000));
+    auto& lists = *content;
+    auto& keys = dynamic_cast<juce::ListBox&>(*lists.getChildComponent(0));
+    auto& modes = dynamic_cast<juce::ListBox&>(*lists.getChildComponent(1));
+    write_snapshot(window, "project-settings-key-callout");
+
+    const auto rowCentre = [](juce::ListBox& list, int row) {
+        return list.getRowPosition(row, true).getCentre().toFloat();
+    };
+    mouse.click(modes, rowCentre(modes, 3));
+    EXPECT_EQ(query<std::optional<Scale>>(project->song, song_scale{}), (Scale{0, scale_types[3]}));
+    mouse.click(keys, rowCentre(keys, 2));
+    EXPECT_EQ(query<std::optional<Scale>>(project->song, song_scale{}), (Scale{2, scale_types[3]}));
+    EXPECT_EQ(keyButton.getButtonText(), "D Dorian");
+    EXPECT_EQ(undoSteps(), 2u);
+}
+
+TEST_F(ProjectSettingsTest, AKeyWithoutStepsShowsItsRootAndMode)
+{
+    project->history.apply(set_song_scale{Scale{4, ScaleType{"Empty", {}}}, {}}, false);
+    show();
+    EXPECT_EQ(child<juce::TextButton>("-").getButtonText(), "E Empty");
+}
+
+TEST_F(ProjectSettingsTest, Snapshot)
+{
+    show(96.5);
+    write_snapshot(*settings, "project-settings");
+}
+} // namespace
+} // namespace orbelane::music::ui

@@ -144,9 +144,9 @@ TEST_F(TrackListGui, ARowDroppedBeyondTheListLandsAtItsNearestEnd)
     mouse.drag(harness, first, first + juce::Point<float>{0.0f, 5.0f * row_height}, 12);
     EXPECT_EQ(trackIds(), (std::vector<std::uint32_t>{202, 203, 204, 201}));
 
-    const auto last = harness.backgroundOf(harness.row(3));
-    mouse.drag(harness, last, last - juce::Point<float>{0.0f, 4.9f * row_height}, 12);
-    EXPECT_EQ(trackIds(), (std::vector<std::uint32_t>{201, 202, 203, 204}));
+    const auto third = harness.backgroundOf(harness.row(2));
+    mouse.drag(harness, third, third - juce::Point<float>{0.0f, 4.0f * row_height}, 12);
+    EXPECT_EQ(trackIds(), (std::vector<std::uint32_t>{204, 202, 203, 201}));
     for (std::size_t index = 0; index < 4; ++index)
         EXPECT_EQ(harness.row(index).getBounds(), (juce::Rectangle<int>{0, static_cast<int>(index) * row_height, 270, row_height}));
 }
@@ -166,7 +166,8 @@ TEST_F(TrackListGui, TypingANameAndReturnIsOneUndoStep)
     gui_test::press_key(juce::KeyPress('a', juce::ModifierKeys::ctrlModifier, 0));
     gui_test::type_text("Melody");
     gui_test::press_key(juce::KeyPress(juce::KeyPress::returnKey));
-    EXPECT_EQ(query<std::string>(project->song, track_name{202}), "Melody");
+    // The editor reports Return and the focus loss through its message queue.
+    EXPECT_TRUE(gui_test::pump_until([&] { return query<std::string>(project->song, track_name{202}) == "Melody"; }));
     EXPECT_EQ(project->history.getUndoStack().size(), 1u);
     EXPECT_FALSE(editor.hasKeyboardFocus(true));
     project->history.undo();
@@ -183,7 +184,8 @@ TEST_F(TrackListGui, ARebuildKeepsANameBeingTypedAndRefreshesEverythingElse)
     EXPECT_EQ(editor.getText(), "Track 2 bis");
     EXPECT_TRUE(row.getMuteSolo().muteButton().getToggleState());
     gui_test::press_key(juce::KeyPress(juce::KeyPress::returnKey));
-    EXPECT_EQ(query<std::string>(project->song, track_name{202}), "Track 2 bis");
+    EXPECT_TRUE(
+        gui_test::pump_until([&] { return query<std::string>(project->song, track_name{202}) == "Track 2 bis"; }));
 }
 
 TEST_F(TrackListGui, AVolumeDragIsOneUndoStepAndTheNextDragAnother)

@@ -1,4 +1,4 @@
-#include "editor/ThisGuard.h"
+#include "editor/toolkit/ThisGuard.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,6 @@
+#include "editor/toolkit/LambdaViewport.h"
+
+void LambdaViewport::visibleAreaChanged(const juce::Rectangle<int>& newVisibleArea)
+{
+    onVisibleAreaChanged(newVisibleArea);
+}

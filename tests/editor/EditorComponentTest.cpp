@@ -1,6 +1,7 @@
 #include "../model/SongBuilders.h"
 
 #include "editor/EditorComponent.h"
+#include "engine/HighResProjectPlayer.h"
 #include "model/SongJson.h"
 
 #include <gtest/gtest.h>
@@ -62,7 +63,8 @@ protected:
 
     Project project;
     Outputs outputs{project};
-    TransportControl transport;
+    HighResProjectPlayer player{project};
+    TransportControl transport = transport_control_of(player);
     EditorComponent editor{project, outputs, transport, nullptr};
 };
 

@@ -5,6 +5,7 @@
 #include "tests/support/gui/Mouse.h"
 #include "tests/support/gui/OnDesktop.h"
 #include "tests/support/gui/Snapshots.h"
+#include "tests/support/gui/XdoTool.h"
 
 #include "model/Query.h"
 #include "model/SongQueries.h"
@@ -110,6 +111,14 @@ TEST_F(GuiTestKit, KeysReachTheFocusedComponentAndModifiersTheOneUnderTheMouse)
     mouse.holdKeys(log, {});
     EXPECT_EQ(log.events,
               (std::vector<std::string>{"keys ctrl", "key ctrl + Z", "keys", "keys alt", "keys"}));
+}
+
+TEST_F(GuiTestKit, ARealXClickFromXdotoolReachesOurWindow)
+{
+    const OnDesktop shown{window, {100, 100, 400, 300}};
+    ASSERT_TRUE(xdotool({"mousemove", "--sync", "--window", x_window_id(window), "80", "70", "click", "1"}));
+    ASSERT_TRUE(pump_until([&] { return log.events.size() >= 2; }));
+    EXPECT_EQ(log.events, (std::vector<std::string>{"down 30,30", "up 30,30"}));
 }
 
 TEST(MessagePump, StopsAtTheConditionOrTheDeadline)

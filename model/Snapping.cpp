@@ -40,10 +40,15 @@ DragSnapper::DragSnapper(MusicalTime mouse, MusicalTime edge, Snapping snapping_
 
 MusicalTime DragSnapper::update(MusicalTime mouse)
 {
+    return update(mouse, snapping.width);
+}
+
+MusicalTime DragSnapper::update(MusicalTime mouse, MusicalTime width)
+{
     const auto unsnapped = mouse + offset;
     const auto keptOffGrid = unsnapped + gridOffset;
-    const auto onGrid = nearest_grid_line(unsnapped, snapping.width);
-    const auto offGrid = nearest_grid_line(keptOffGrid, snapping.width);
+    const auto onGrid = nearest_grid_line(unsnapped, width);
+    const auto offGrid = nearest_grid_line(keptOffGrid, width);
     const auto edge = distance(onGrid, unsnapped) > distance(offGrid, keptOffGrid) ? offGrid - gridOffset : onGrid;
     const auto moved = edge - last;
     last = edge;

@@ -37,6 +37,8 @@ public:
 
     // How far the edge moves now that the mouse is at mouse.
     MusicalTime update(MusicalTime mouse);
+    // The same on a grid of width, for drags that follow a change of the snapping.
+    MusicalTime update(MusicalTime mouse, MusicalTime width);
 
 private:
     Snapping snapping;

@@ -16,10 +16,10 @@ namespace orbelane::resources
 namespace
 {
 const std::set<std::string> icons = {
-    "download_svg", "drag_svg", "evplug_svg", "framealtempty_svg", "gitfork_svg", "headset_svg",
-    "homesimple_svg", "link_svg", "minus_svg", "morehoriz_svg", "musicdoublenote_svg",
-    "navarrowleft_svg", "navarrowright_svg", "pause_svg", "playfilled_svg", "plus_svg",
-    "repeat_svg", "settings_svg", "skipprev_svg", "soundhigh_svg",
+    "alignverticalspacing_svg", "download_svg", "drag_svg", "evplug_svg", "framealtempty_svg",
+    "gitfork_svg", "headset_svg", "homesimple_svg", "link_svg", "minus_svg", "morehoriz_svg",
+    "musicdoublenote_svg", "navarrowleft_svg", "navarrowright_svg", "pause_svg", "playfilled_svg",
+    "plus_svg", "repeat_svg", "settings_svg", "skipprev_svg", "soundhigh_svg", "viewgrid_svg",
 };
 const std::set<std::string> fonts = {"gotham_light_otf", "lsansuni_ttf"};
 

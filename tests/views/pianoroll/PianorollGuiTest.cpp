@@ -1,0 +1,228 @@
+#include "tests/views/pianoroll/PianorollHarness.h"
+#include "tests/views/pianoroll/PianorollSongs.h"
+
+#include "model/NoteQueries.h"
+#include "model/Query.h"
+#include "views/pianoroll/PianorollGeometry.h"
+#include "tests/support/gui/FakeOutputs.h"
+#include "tests/support/gui/MessagePump.h"
+#include "tests/support/gui/Mouse.h"
+#include "tests/support/gui/OnDesktop.h"
+#include "tests/support/gui/Snapshots.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace orbelane::music::ui::testing
+{
+namespace
+{
+using gui_test::Mouse;
+using pianoroll::row_top;
+using pianoroll::x_of_time;
+
+class PianorollGui : public ::testing::Test
+{
+protected:
+    PianorollGui()
+    {
+        harness.currentTrack.set(bass);
+        // The viewport starts following the frame once the posted set-up has run.
+        gui_test::pump_for(50);
+    }
+
+    // The middle of the row of pitch at time, in the note grid's coordinates.
+    juce::Point<float> at(MusicalTime time, int pitch) const
+    {
+        const auto& f = harness.frame.get();
+        return {static_cast<float>(x_of_time(time, f.wholeNoteWidth)) + 0.5f,
+                static_cast<float>(row_top(pitch, f.pitchHeight)) + f.pitchHeight / 2.0f};
+    }
+
+    std::vector<Note> notesOf(TrackHandle track)
+    {
+        return query<std::vector<Note>>(project->song, all_notes_in_track{track});
+    }
+
+    std::set<Note> selectedNotes()
+    {
+        return harness.selection.selectedNotes().value_or(NoteSelection{}).notes;
+    }
+
+    std::vector<int> recordedNoteOns(const std::string& instrument)
+    {
+        std::vector<int> pitches;
+        for (const auto& note : outputs.notes())
+            if (note.on && note.instrument == instrument)
+                pitches.push_back(note.pitch);
+        return pitches;
+    }
+
+    juce::Component& grid() { return harness.content(); }
+
+    std::unique_ptr<Project> project = sketch_project();
+    gui_test::FakeOutputs outputs{*project};
+    PianorollHarness harness{*project, outputs.outputs()};
+    gui_test::OnDesktop desktop{harness, {100, 100, 1000, 620}};
+    Mouse mouse;
+};
+
+TEST_F(PianorollGui, AClickOnEmptySpaceWritesANoteOnTheGridAndPlaysIt)
+{
+    harness.snapping.set(Snapping{"1/16", 648});
+    const auto before = notesOf(bass);
+    // 13 px is tick 1036: the note starts on the sixteenth before it and is a sixteenth long.
+    mouse.click(grid(), {13.0f, at(0, 50).y});
+    auto expected = before;
+    expected.push_back(Note{648, 648, 50, 0.8f});
+    std::sort(expected.begin(), expected.end());
+    auto written = notesOf(bass);
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, expected);
+    EXPECT_EQ(project->history.getUndoStack().size(), 1u);
+    EXPECT_TRUE(gui_test::pump_until([&] { return recordedNoteOns("fake_bass") == std::vector<int>{50}; }));
+}
+
+TEST_F(PianorollGui, ADoubleClickOnEmptySpaceLeavesTheSongAsItWasInTwoUndoSteps)
+{
+    const auto before = notesOf(bass);
+    mouse.doubleClick(grid(), at(3 * 2592 + 100, 47));
+    EXPECT_EQ(notesOf(bass), before);
+    EXPECT_EQ(project->history.getUndoStack().size(), 2u);
+}
+
+TEST_F(PianorollGui, AClickWithNotesSelectedClearsTheSelectionAndTheNextClickWrites)
+{
+    mouse.click(grid(), at(bass_notes[0].position + 100, bass_notes[0].pitch));
+    ASSERT_EQ(selectedNotes(), (std::set<Note>{bass_notes[0]}));
+    const auto before = notesOf(bass);
+    mouse.click(grid(), at(3 * 2592 + 100, 47));
+    EXPECT_EQ(selectedNotes(), std::set<Note>{});
+    EXPECT_EQ(notesOf(bass), before);
+    gui_test::pump_for(500); // longer than a double click
+    mouse.click(grid(), at(3 * 2592 + 100, 47));
+    EXPECT_EQ(notesOf(bass).size(), before.size() + 1);
+}
+
+TEST_F(PianorollGui, AClickOnTheFirstPixelColumnOfANoteSelectsIt)
+{
+    // The bass note at 1296 starts at x = 16, a pixel whose time (1276) lies before it.
+    const auto& note = bass_notes[1];
+    ASSERT_EQ(x_of_time(note.position, 130.0f), 16);
+    const auto before = notesOf(bass);
+    mouse.click(grid(), {16.0f, at(0, note.pitch).y});
+    EXPECT_EQ(notesOf(bass), before);
+    EXPECT_EQ(selectedNotes(), (std::set<Note>{note}));
+}
+
+TEST_F(PianorollGui, ALassoSelectsExactlyTheCoveredNotes)
+{
+    // From the start, pitch 49, to a little after the first beat, pitch 44: the notes at 0
+    // (45) and 1296 (48) lie inside, the one at 2592 (43) lies below.
+    const auto from = at(0, 49) + juce::Point<float>{2.0f, -7.0f};
+    const auto to = at(2592 + 600, 44);
+    mouse.drag(grid(), from, to);
+    EXPECT_EQ(selectedNotes(), (std::set<Note>{bass_notes[0], bass_notes[1]}));
+    EXPECT_EQ(project->history.getUndoStack().size(), 0u);
+}
+
+TEST_F(PianorollGui, AltDragCopiesAndOneUndoRemovesTheCopy)
+{
+    const auto& note = bass_notes[0];
+    const auto before = notesOf(bass);
+    mouse.holdKeys(grid(), juce::ModifierKeys::altModifier);
+    mouse.drag(grid(), at(note.position + 300, note.pitch), at(note.position + 300 + 2592, note.pitch + 2));
+    mouse.holdKeys(grid(), {});
+    auto expected = before;
+    expected.push_back(Note{note.position + 2592, note.length, note.pitch + 2, note.velocity});
+    std::sort(expected.begin(), expected.end());
+    auto after = notesOf(bass);
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, expected);
+    project->history.undo();
+    EXPECT_EQ(notesOf(bass), before);
+}
+
+TEST_F(PianorollGui, ANoteSelectionOfAnotherTrackCountsAsNone)
+{
+    // The lead holds a note equal to the bass's first note; both lead notes are selected.
+    const auto twin = bass_notes[0];
+    project->history.apply(insert_note{lead, twin}, false);
+    const auto leadBefore = notesOf(lead);
+    harness.selection.selectNotes(leadBefore, lead);
+    const auto bassBefore = notesOf(bass);
+
+    mouse.drag(grid(), at(twin.position + 300, twin.pitch), at(twin.position + 300 + 2592, twin.pitch));
+
+    EXPECT_EQ(notesOf(lead), leadBefore);
+    auto expected = bassBefore;
+    expected[0].position += 2592;
+    std::sort(expected.begin(), expected.end());
+    auto after = notesOf(bass);
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, expected);
+}
+
+TEST_F(PianorollGui, UndoDuringADragEndsTheDrag)
+{
+    const auto& note = bass_notes[0];
+    const auto before = notesOf(bass);
+    mouse.down(grid(), at(note.position + 300, note.pitch));
+    mouse.dragTo(grid(), at(note.position + 300 + 2592, note.pitch));
+    ASSERT_NE(notesOf(bass), before);
+    project->history.undo();
+    mouse.dragTo(grid(), at(note.position + 300 + 2 * 2592, note.pitch + 3));
+    mouse.up(grid(), at(note.position + 300 + 2 * 2592, note.pitch + 3));
+    EXPECT_EQ(notesOf(bass), before);
+    EXPECT_TRUE(project->history.canRedo());
+}
+
+TEST_F(PianorollGui, VelocityModeDragOfThirtyPixelsAddsThreeTenthsUpToOne)
+{
+    harness.pianoroll.velocityMode.set(true);
+    const std::vector<Note> dragged{bass_notes[0], bass_notes[1]}; // velocities 0.8 and 0.5
+    harness.selection.selectNotes(dragged, bass);
+    const auto start = at(dragged[1].position + 300, dragged[1].pitch);
+    mouse.drag(grid(), start, start - juce::Point<float>{0.0f, 30.0f}, 10);
+    const auto after = notesOf(bass);
+    ASSERT_EQ(after.size(), bass_notes.size());
+    EXPECT_FLOAT_EQ(after[0].velocity, 1.0f);
+    EXPECT_NEAR(after[1].velocity, 0.8f, 1e-4f);
+    EXPECT_EQ(project->history.getUndoStack().size(), 1u);
+    project->history.undo();
+    EXPECT_EQ(notesOf(bass), bass_notes);
+}
+
+TEST_F(PianorollGui, TheContextMenuHoldsTheHoverAtTheClickedTimeWhileOpen)
+{
+    harness.selection.selectNotes({bass_notes[0]}, bass);
+    mouse.click(grid(), at(3 * 2592 + 100, 47), juce::ModifierKeys::rightButtonModifier);
+    // A right click on empty space clears the selection before the menu opens.
+    EXPECT_EQ(harness.selection.get().index(), nothing_selected);
+    ASSERT_TRUE(gui_test::pump_until([&] { return harness.getBlockDepth() == 1; }));
+    ASSERT_TRUE(harness.insertionHover.get().has_value());
+    EXPECT_EQ(harness.insertionHover.get()->time, MusicalTime{3 * 2592});
+    gui_test::write_snapshot(harness, "pianoroll_context_menu");
+
+    juce::PopupMenu::dismissAllActiveMenus();
+    EXPECT_TRUE(gui_test::pump_until([&] { return harness.getBlockDepth() == 0 && !harness.insertionHover.get(); }));
+}
+
+TEST_F(PianorollGui, SnapshotsOfTheViews)
+{
+    harness.selection.selectNotes({bass_notes[1], bass_notes[2]}, bass);
+    gui_test::write_snapshot(harness, "pianoroll_bass_with_chords_and_other_tracks");
+
+    harness.currentTrack.set(std::nullopt);
+    gui_test::write_snapshot(harness, "pianoroll_chord_track");
+
+    harness.currentTrack.set(lead);
+    harness.pianoroll.velocityMode.set(true);
+    harness.frame.modify([](SongFrame& f) { f.pitchHeight = 11.0f; });
+    gui_test::write_snapshot(harness, "pianoroll_lead_velocity_mode");
+}
+} // namespace
+} // namespace orbelane::music::ui::testing

@@ -1,0 +1,236 @@
+#include "editor/toolkit/PopupContainerComponent.h"
+#include "editor/toolkit/TessaroLookAndFeel.h"
+#include "model/CurrentTrack.h"
+#include "model/Observable.h"
+#include "model/Project.h"
+#include "model/Query.h"
+#include "model/SelectionModel.h"
+#include "model/TrackCommands.h"
+#include "model/TrackQueries.h"
+#include "tests/support/gui/FakeOutputs.h"
+#include "tests/support/gui/Keyboard.h"
+#include "tests/support/gui/MessagePump.h"
+#include "tests/support/gui/Mouse.h"
+#include "tests/support/gui/OnDesktop.h"
+#include "tests/support/gui/Snapshots.h"
+#include "tests/model/SongBuilders.h"
+#include "views/tracklist/TrackListComponent.h"
+#include "views/tracklist/TrackRowLayout.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace orbelane::music::ui
+{
+namespace
+{
+using gui_test::Mouse;
+using music::testing::leaf;
+using music::testing::song_of;
+using music::testing::track;
+using tracklist::row_height;
+
+std::unique_ptr<Project> project_with_tracks(const std::vector<std::string>& instruments)
+{
+    std::vector<Track> tracks;
+    std::uint32_t id = 201;
+    for (const auto& instrument : instruments)
+    {
+        TrackSettings settings;
+        settings.instrument = instrument;
+        tracks.push_back(track(id, "Track " + std::to_string(id - 200), settings));
+        ++id;
+    }
+    auto project = std::make_unique<Project>();
+    project->replaceSong(song_of({leaf(4 * 10368)}, tracks));
+    return project;
+}
+
+// A track list with the edit state an editor gives it, inside a popup container.
+class TrackListHarness : public PopupContainerComponent
+{
+public:
+    TrackListHarness(Project& project, Outputs& outputs)
+        : currentTrack(project), selection(project), trackList(project, outputs, currentTrack, selection, inChordPalette)
+    {
+        addAndMakeVisible(trackList);
+    }
+
+    void resized() override { trackList.setBounds(getLocalBounds()); }
+
+    StandardTrackEntryComponent& row(std::size_t index)
+    {
+        return *trackList.getContent().standardTracks.getRows().at(index);
+    }
+
+    // A point of the row's background, right of its widgets, in the harness's coordinates.
+    juce::Point<float> backgroundOf(juce::Component& rowComponent)
+    {
+        return getLocalPoint(&rowComponent, juce::Point<float>{255.0f, 30.0f});
+    }
+
+    SharedLookAndFeel lookAndFeel;
+    CurrentTrack currentTrack;
+    SelectionModel selection;
+    Observable<bool> inChordPalette{true};
+    TrackListComponent trackList;
+};
+
+class TrackListGui : public ::testing::Test
+{
+protected:
+    explicit TrackListGui(std::vector<std::string> instruments = {"fake_a", "fake_b", "fake_c", "fake_d"})
+        : project(project_with_tracks(instruments))
+    {
+    }
+
+    std::vector<std::uint32_t> trackIds()
+    {
+        std::vector<std::uint32_t> ids;
+        for (const auto& t : query<std::vector<Track>>(project->song, all_standard_tracks{}))
+            ids.push_back(t.id);
+        return ids;
+    }
+
+    std::unique_ptr<Project> project;
+    gui_test::FakeOutputs outputs{*project};
+    TrackListHarness harness{*project, outputs.outputs()};
+    gui_test::OnDesktop desktop{harness, {100, 100, 270, 640}};
+    Mouse mouse;
+};
+
+TEST_F(TrackListGui, AddingATrackMakesItCurrentAndScrollsToIt)
+{
+    auto& button = harness.trackList.getAddButton();
+    mouse.click(button, button.getLocalBounds().getCentre().toFloat());
+    const auto ids = trackIds();
+    ASSERT_EQ(ids.size(), 5u);
+    EXPECT_EQ(harness.currentTrack.get(), TrackHandle{ids.back()});
+    const auto settings = query<TrackSettings>(project->song, track_settings{ids.back()});
+    EXPECT_EQ(settings.instrument, "built_in_grand_piano");
+    auto& viewport = harness.trackList.getViewport();
+    EXPECT_EQ(viewport.getViewPositionY(), 6 * row_height - viewport.getHeight());
+    EXPECT_TRUE(viewport.getViewArea().contains(
+        harness.row(4).getBoundsInParent().translated(0, harness.trackList.getContent().standardTracks.getY())));
+}
+
+TEST_F(TrackListGui, ClickingARowMakesItCurrentAndASecondClickClearsTheSelection)
+{
+    harness.selection.set(section_selection({Path{0}}));
+    mouse.click(harness, harness.backgroundOf(harness.row(2)));
+    EXPECT_EQ(harness.currentTrack.get(), TrackHandle{203});
+    EXPECT_EQ(harness.selection.get().index(), sections_selected);
+    gui_test::pump_for(500);
+    mouse.click(harness, harness.backgroundOf(harness.row(2)));
+    EXPECT_EQ(harness.selection.get().index(), nothing_selected);
+}
+
+TEST_F(TrackListGui, DraggingRowTwoDownByOneAndAHalfRowsMovesTheTrack)
+{
+    const auto from = harness.backgroundOf(harness.row(1));
+    mouse.drag(harness, from, from + juce::Point<float>{0.0f, 1.5f * row_height}, 12);
+    EXPECT_EQ(trackIds(), (std::vector<std::uint32_t>{201, 203, 204, 202}));
+    EXPECT_EQ(project->history.getUndoStack().size(), 1u);
+    for (std::size_t index = 0; index < 4; ++index)
+        EXPECT_EQ(harness.row(index).getY(), static_cast<int>(index) * row_height);
+}
+
+TEST_F(TrackListGui, ARowDroppedBeyondTheListLandsAtItsNearestEnd)
+{
+    const auto first = harness.backgroundOf(harness.row(0));
+    mouse.drag(harness, first, first + juce::Point<float>{0.0f, 5.0f * row_height}, 12);
+    EXPECT_EQ(trackIds(), (std::vector<std::uint32_t>{202, 203, 204, 201}));
+
+    const auto third = harness.backgroundOf(harness.row(2));
+    mouse.drag(harness, third, third - juce::Point<float>{0.0f, 4.0f * row_height}, 12);
+    EXPECT_EQ(trackIds(), (std::vector<std::uint32_t>{204, 202, 203, 201}));
+    for (std::size_t index = 0; index < 4; ++index)
+        EXPECT_EQ(harness.row(index).getBounds(), (juce::Rectangle<int>{0, static_cast<int>(index) * row_height, 270, row_height}));
+}
+
+TEST_F(TrackListGui, ADragOfThreePixelsDoesNotMoveARow)
+{
+    const auto from = harness.backgroundOf(harness.row(1));
+    mouse.drag(harness, from, from + juce::Point<float>{0.0f, 3.0f}, 3);
+    EXPECT_EQ(harness.row(1).getY(), row_height);
+    EXPECT_EQ(project->history.getUndoStack().size(), 0u);
+}
+
+TEST_F(TrackListGui, TypingANameAndReturnIsOneUndoStep)
+{
+    auto& editor = harness.row(1).getNameEditor();
+    mouse.click(editor, editor.getLocalBounds().getCentre().toFloat());
+    gui_test::press_key(juce::KeyPress('a', juce::ModifierKeys::ctrlModifier, 0));
+    gui_test::type_text("Melody");
+    gui_test::press_key(juce::KeyPress(juce::KeyPress::returnKey));
+    // The editor reports Return and the focus loss through its message queue.
+    EXPECT_TRUE(gui_test::pump_until([&] { return query<std::string>(project->song, track_name{202}) == "Melody"; }));
+    EXPECT_EQ(project->history.getUndoStack().size(), 1u);
+    EXPECT_FALSE(editor.hasKeyboardFocus(true));
+    project->history.undo();
+    EXPECT_EQ(editor.getText(), "Track 2");
+}
+
+TEST_F(TrackListGui, ARebuildKeepsANameBeingTypedAndRefreshesEverythingElse)
+{
+    auto& row = harness.row(1);
+    auto& editor = row.getNameEditor();
+    mouse.click(editor, editor.getLocalBounds().getCentre().toFloat());
+    gui_test::type_text(" bis");
+    project->history.apply(toggle_mute{202}, false);
+    EXPECT_EQ(editor.getText(), "Track 2 bis");
+    EXPECT_TRUE(row.getMuteSolo().muteButton().getToggleState());
+    gui_test::press_key(juce::KeyPress(juce::KeyPress::returnKey));
+    EXPECT_TRUE(
+        gui_test::pump_until([&] { return query<std::string>(project->song, track_name{202}) == "Track 2 bis"; }));
+}
+
+TEST_F(TrackListGui, AVolumeDragIsOneUndoStepAndTheNextDragAnother)
+{
+    auto& slider = harness.row(0).getVolume().getSlider();
+    const auto y = static_cast<float>(slider.getHeight()) / 2.0f;
+    const auto left = harness.getLocalPoint(&slider, juce::Point<float>{10.0f, y});
+    const auto right = harness.getLocalPoint(&slider, juce::Point<float>{static_cast<float>(slider.getWidth()) - 10.0f, y});
+    mouse.drag(harness, left, right, 20);
+    EXPECT_EQ(project->history.getUndoStack().size(), 1u);
+    EXPECT_GT(query<TrackSettings>(project->song, track_settings{201}).volume, 0.9f);
+    mouse.drag(harness, right, left, 20);
+    EXPECT_EQ(project->history.getUndoStack().size(), 2u);
+    EXPECT_LT(query<TrackSettings>(project->song, track_settings{201}).volume, 0.1f);
+}
+
+TEST_F(TrackListGui, VoicingShowsThePianoRollForTheChordTrack)
+{
+    auto& chordTrack = harness.trackList.getContent().chordTrack;
+    harness.currentTrack.set(202);
+    mouse.click(chordTrack.voicingButton(), chordTrack.voicingButton().getLocalBounds().getCentre().toFloat());
+    EXPECT_FALSE(harness.inChordPalette.get());
+    EXPECT_EQ(harness.currentTrack.get(), TrackHandle{});
+    EXPECT_TRUE(chordTrack.voicingButton().getToggleState());
+    EXPECT_FALSE(chordTrack.chordsButton().getToggleState());
+}
+
+TEST_F(TrackListGui, SoloMuteAndEveryInstrumentKind)
+{
+    outputs.connectTrackPlugin("Track plugin", "track-plugin-1");
+    DirectMidiOut direct;
+    outputs.outputs().registerDirectMidiOut(direct);
+    project->history.apply(set_instrument{201, "built_in_grand_piano", {}}, false);
+    project->history.apply(set_instrument{202, DirectMidiOut::defaultId, {}}, false);
+    project->history.apply(set_instrument{203, "track-plugin-1", {}}, false);
+    project->history.apply(set_instrument{204, "", {}}, false);
+    project->history.apply(toggle_solo{201}, false);
+    project->history.apply(toggle_mute{203}, false);
+    harness.currentTrack.set(202);
+    ASSERT_TRUE(gui_test::pump_until([&] { return harness.row(2).getSelector().isShowing(); }));
+
+    EXPECT_TRUE(harness.row(0).getMuteSolo().soloButton().getToggleState());
+    EXPECT_TRUE(harness.row(2).getMuteSolo().muteButton().getToggleState());
+    const auto image = gui_test::write_snapshot(harness, "tracklist_solo_mute_current_instruments");
+    EXPECT_EQ(image.getWidth(), 270);
+}
+} // namespace
+} // namespace orbelane::music::ui

@@ -4,6 +4,7 @@
 #include "model/SongQueries.h"
 #include "model/TrackQueries.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <exception>
@@ -50,6 +51,17 @@ void transpose(NoteField& notes, int semitones)
 {
     for (auto& note : notes)
         note.pitch += semitones;
+}
+
+// A high octave setting must not silence the chord or put pitches beyond MIDI into the song:
+// a note outside the range moves by whole octaves to the nearest pitch of its class inside.
+int folded_into_midi_range(int pitch)
+{
+    if (pitch > highest_midi_pitch)
+        return highest_midi_pitch - pitch_class_of(highest_midi_pitch - pitch);
+    if (pitch < lowest_midi_pitch)
+        return pitch_class_of(pitch);
+    return pitch;
 }
 } // namespace
 
@@ -135,7 +147,8 @@ NoteField ChordPreviewPlayer::voicedNotes(const Chord& chord, float v) const
     if (pitch_class_of(notes.front().pitch) < lowestPitchClass)
         transpose(notes, semitones_per_octave);
     transpose(notes, octave * semitones_per_octave);
-    std::erase_if(notes, [](const Note& note) { return !is_midi_pitch(note.pitch); });
+    for (auto& note : notes)
+        note.pitch = folded_into_midi_range(note.pitch);
     return notes;
 }
 
@@ -152,7 +165,8 @@ void ChordPreviewPlayer::setSettings(const nlohmann::json& settings)
 {
     try
     {
-        octave = settings.at("octave").get<int>();
+        // The octave menu offers 0 to 12; a negative octave can only come from a damaged state.
+        octave = std::max(0, settings.at("octave").get<int>());
         strumming = MusicalTime{static_cast<std::int64_t>(settings.at("strumming").get<double>()
                                                           * static_cast<double>(ticks_per_whole_note))};
         velocity = settings.at("velocity").get<float>();

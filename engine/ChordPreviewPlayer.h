@@ -37,11 +37,12 @@ public:
     void hiResTimerCallback() override;
 
     // The notes that play sounds for the chord at velocity v; the palette drops the same
-    // voicing onto the chord track. Pitches outside the MIDI range are left out.
+    // voicing onto the chord track. A note beyond the MIDI range moves by octaves into it.
     NoteField voicedNotes(const Chord& chord, float v) const;
 
     // {"octave", "strumming" (whole notes), "velocity"}. Reading stops at the first missing
-    // or mistyped key and prints why; the values read before it stay.
+    // or mistyped key and prints why; the values read before it stay. A negative octave
+    // reads as 0.
     nlohmann::json getSettings() const;
     void setSettings(const nlohmann::json& settings);
 

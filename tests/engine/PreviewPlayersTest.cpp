@@ -122,10 +122,14 @@ INSTANTIATE_TEST_SUITE_P(
                     {{0, whole, 0, 0.9f * 0.5f}, {0, whole, 4, 0.9f * 0.5f}, {0, whole, 7, 0.9f * 0.5f}}},
         VoicingCase{"velocityKeptInRange", c_major, 0, 0, 0, 2.0f,
                     {{0, whole, 0, 1.0f}, {0, whole, 4, 1.0f}, {0, whole, 7, 1.0f}}},
-        VoicingCase{"pitchesAboveTheMidiRangeDropped", {0, {4, 7, 10}}, 0, 10, 0, 1.0f,
+        VoicingCase{"pitchesAboveTheMidiRangeComeDownAnOctave", {0, {4, 7, 10}}, 0, 10, 0, 1.0f,
+                    {{0, whole, 120, 0.9f}, {0, whole, 124, 0.9f}, {0, whole, 127, 0.9f}, {0, whole, 118, 0.9f}}},
+        VoicingCase{"highestOctaveComesDownIntoRange", c_major, 0, 12, 0, 1.0f,
                     {{0, whole, 120, 0.9f}, {0, whole, 124, 0.9f}, {0, whole, 127, 0.9f}}},
-        VoicingCase{"highestOctaveSilent", c_major, 0, 12, 0, 1.0f, {}},
-        VoicingCase{"pitchesBelowTheMidiRangeDropped", {11, {4}}, 0, -1, 0, 1.0f, {{0, whole, 3, 0.9f}}}),
+        VoicingCase{"liftedNinthAtTheHighestOctave", {2, {3, 7, 14}}, 5, 12, 0, 1.0f,
+                    {{0, whole, 122, 0.9f}, {0, whole, 125, 0.9f}, {0, whole, 117, 0.9f}, {0, whole, 124, 0.9f}}},
+        VoicingCase{"pitchesBelowTheMidiRangeGoUp", {11, {4}}, 0, -1, 0, 1.0f,
+                    {{0, whole, 11, 0.9f}, {0, whole, 3, 0.9f}}}),
     [](const auto& info) { return std::string{info.param.name}; });
 
 // At 120 bpm a 20 ms period covers 103 ticks: a thirty-second strum lands in periods 1, 4 and 7.
@@ -223,6 +227,15 @@ TEST_F(ChordPreviewTest, SettingsRoundTripThroughJson)
     EXPECT_EQ(player.strumming, 324);
     EXPECT_EQ(player.velocity, 0.5f);
     EXPECT_EQ(player.getSettings(), (nlohmann::json{{"octave", 2}, {"strumming", 0.03125}, {"velocity", 0.5}}));
+}
+
+// Only a damaged state holds a negative octave; it must not push the voicing below MIDI.
+TEST_F(ChordPreviewTest, NegativeSavedOctaveReadsAsTheLowest)
+{
+    player.setSettings({{"octave", -3}, {"strumming", 0.0}, {"velocity", 1.0}});
+    EXPECT_EQ(player.octave, 0);
+    EXPECT_EQ(player.voicedNotes(c_major, 1.0f),
+              (NoteField{{0, whole, 0, 1.0f}, {0, whole, 4, 1.0f}, {0, whole, 7, 1.0f}}));
 }
 
 struct PartialSettingsCase

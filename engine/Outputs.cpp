@@ -81,6 +81,11 @@ std::optional<Outputs::DirectMidiOut> Outputs::directMidiOut() const
     return copy;
 }
 
+bool Outputs::isTrackLinkListening() const
+{
+    return trackPlugins != nullptr && trackPlugins->isListening();
+}
+
 Outputs::AvailableOutputs Outputs::availableOutputs() const
 {
     AvailableOutputs outputs;

@@ -59,6 +59,9 @@ public:
     std::optional<DirectMidiOut> directMidiOut() const;
 
     AvailableOutputs availableOutputs() const;
+    // Whether these outputs serve the Track link; false without Track plugins and for a
+    // second Tessaro Main, whose server found the link's port taken.
+    bool isTrackLinkListening() const;
     int outputKind(const std::string& instrument) const;
 
     // The output menu of a track: "Tessaro Main Midi Out" when the direct MIDI output exists,

@@ -44,11 +44,12 @@ json parse_with_depth_limit(std::string_view text)
 }
 } // namespace
 
-TessaroMainAudioProcessor::TessaroMainAudioProcessor()
+TessaroMainAudioProcessor::TessaroMainAudioProcessor(EditorFactory makeEditor_)
     : juce::AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true)),
       outputs(project, std::make_unique<track_plugins::TrackPluginLink>(project)),
       player(project),
-      transport(transport_control_of(player, linkTransportToHost))
+      transport(transport_control_of(player, linkTransportToHost)),
+      makeEditor(std::move(makeEditor_))
 {
     connectPlayer();
     registerDirectMidiOut();
@@ -177,12 +178,20 @@ bool TessaroMainAudioProcessor::isMidiEffect() const
 
 juce::AudioProcessorEditor* TessaroMainAudioProcessor::createEditor()
 {
-    return nullptr;
+    return makeEditor ? makeEditor(*this) : nullptr;
 }
 
 bool TessaroMainAudioProcessor::hasEditor() const
 {
-    return false;
+    return makeEditor != nullptr;
+}
+
+TessaroMainEditorState* TessaroMainAudioProcessor::openEditorState() const
+{
+    // Hosts may save or restore from another thread; the window belongs to the message thread.
+    if (!juce::MessageManager::existsAndIsCurrentThread())
+        return nullptr;
+    return dynamic_cast<TessaroMainEditorState*>(getActiveEditor());
 }
 
 int TessaroMainAudioProcessor::getNumPrograms()
@@ -213,6 +222,8 @@ void TessaroMainAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
     json state;
     state["plugin_state"] = {{"link_transport_to_host", linkTransportToHost.load()}};
     state["project"] = query<Song>(project.song, full_song{});
+    if (auto* editor = openEditorState())
+        uiStateCache = editor->getUiState();
     state["ui_state"] = uiStateCache;
     const auto text = state.dump();
     destData.replaceAll(text.data(), text.size());
@@ -231,6 +242,8 @@ void TessaroMainAudioProcessor::setStateInformation(const void* data, int sizeIn
         std::cerr << "error reading state information " << error.what() << std::endl;
     }
     project.replaceSong(std::move(song));
+    if (auto* editor = openEditorState())
+        editor->restoreUiState(nlohmann::json(uiStateCache));
 }
 
 void TessaroMainAudioProcessor::readState(std::string_view text, Song& song)

@@ -10,7 +10,20 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <functional>
 #include <string_view>
+
+// What the processor asks of its open editor, which lives above the engine.
+class TessaroMainEditorState
+{
+public:
+    virtual ~TessaroMainEditorState() = default;
+
+    // The editor state to save, window size included.
+    virtual nlohmann::json getUiState() = 0;
+    // A restored state: first the window size, then the rest of the editor.
+    virtual void restoreUiState(const nlohmann::json& state) = 0;
+};
 
 // One instance of Tessaro Main: the song, the outputs, the player that plays the song in time
 // with the host's transport or on its own, and the plugin state the host keeps.
@@ -21,7 +34,11 @@ public:
     // and writing such a value back would recurse that deep.
     static constexpr int maxStateDepth = 512;
 
-    TessaroMainAudioProcessor();
+    // Makes the editor window. The plugin, which is built with the editor, gives one; a
+    // processor without it has no editor.
+    using EditorFactory = std::function<juce::AudioProcessorEditor*(TessaroMainAudioProcessor&)>;
+
+    explicit TessaroMainAudioProcessor(EditorFactory makeEditor = {});
     ~TessaroMainAudioProcessor() override;
 
     const juce::String getName() const override;
@@ -74,8 +91,12 @@ public:
 
 private:
     bool isVst3() const;
+    // The open editor, when asked on the message thread.
+    TessaroMainEditorState* openEditorState() const;
     void connectPlayer();
     void readState(std::string_view text, orbelane::music::Song& song);
+
+    EditorFactory makeEditor;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TessaroMainAudioProcessor)
 };

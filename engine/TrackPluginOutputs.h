@@ -26,6 +26,9 @@ public:
     virtual std::vector<std::pair<std::string, std::string>> connectedInstances() const = 0;
     virtual bool isConnected(const std::string& id) const = 0;
 
+    // Whether this instance serves the Track link: only one Tessaro Main per computer can.
+    virtual bool isListening() const = 0;
+
     // The set of identified Track plugins changed. Fires on the message thread.
     virtual Event& changed() = 0;
 };

@@ -51,4 +51,9 @@ Event& TrackPluginLink::changed()
 {
     return server->changed;
 }
+
+bool TrackPluginLink::isListening() const
+{
+    return server->isListening();
+}
 } // namespace orbelane::music::track_plugins

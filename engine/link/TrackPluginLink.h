@@ -30,6 +30,7 @@ public:
     std::vector<std::pair<std::string, std::string>> connectedInstances() const override;
     bool isConnected(const std::string& id) const override;
     Event& changed() override;
+    bool isListening() const override;
 
     Connections& connections() { return *server; }
 

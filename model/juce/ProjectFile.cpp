@@ -96,10 +96,15 @@ juce::Result save_project_file(Project& project, const juce::String& path, std::
     return write_through_temporary_file(file_at(path), text);
 }
 
+bool may_replace_document(juce::FileBasedDocument::SaveResult outcome)
+{
+    return outcome == juce::FileBasedDocument::savedOk;
+}
+
 void start_new_project(juce::FileBasedDocument& document, Project& project,
                        juce::FileBasedDocument::SaveResult outcome)
 {
-    if (outcome == juce::FileBasedDocument::userCancelledSave)
+    if (!may_replace_document(outcome))
         return;
     // Forgetting the file marks the document changed.
     if (document.getFile() != juce::File())

@@ -24,9 +24,13 @@ namespace orbelane::music
 [[nodiscard]] juce::Result save_project_file(Project& project, const juce::String& path,
                                              std::optional<nlohmann::json> uiState);
 
-// The continuation of the save prompt before a new document: unless the user cancelled, the
-// document forgets its file, the song becomes a new default song and the document is left
-// unchanged.
+// Whether New, Open or Open Recent may go on after the save prompt: only when the changes were
+// saved or the user chose to discard them, never after Cancel or a save that failed.
+bool may_replace_document(juce::FileBasedDocument::SaveResult outcome);
+
+// The continuation of the save prompt before a new document: when the changes were saved or
+// discarded (never after Cancel or a failed save), the document forgets its file, the song
+// becomes a new default song and the document is left unchanged.
 void start_new_project(juce::FileBasedDocument& document, Project& project,
                        juce::FileBasedDocument::SaveResult outcome);
 } // namespace orbelane::music

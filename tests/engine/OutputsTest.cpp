@@ -62,6 +62,9 @@ public:
         return false;
     }
     Event& changed() override { return changedEvent; }
+    bool isListening() const override { return listening; }
+
+    bool listening = true;
 
     std::vector<std::pair<std::string, std::string>> instances;
     std::vector<Sent> sent;
@@ -306,6 +309,15 @@ TEST_F(OutputsTest, AlwaysListsTheTrackPluginKindEvenWithoutALink)
     ASSERT_TRUE(available.contains(output_kind::trackPlugin));
     EXPECT_TRUE(available.at(output_kind::trackPlugin).empty());
     EXPECT_FALSE(available.contains(output_kind::directMidi));
+}
+
+TEST_F(OutputsTest, ServeTheTrackLinkOnlyWhileTheirTrackPluginsListen)
+{
+    EXPECT_FALSE(withoutTrackPlugins().isTrackLinkListening());
+    auto& linked = withTrackPlugins();
+    EXPECT_TRUE(linked.isTrackLinkListening());
+    plugins->listening = false;
+    EXPECT_FALSE(linked.isTrackLinkListening());
 }
 
 struct MenuItem

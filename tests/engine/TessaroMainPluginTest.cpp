@@ -55,7 +55,7 @@ TEST(TessaroMainPlugin, IsAStereoInstrumentWithMidiInAndOutAndNoEditorYet)
     EXPECT_EQ(plugin.getBus(false, 0)->getCurrentLayout(), juce::AudioChannelSet::stereo());
     EXPECT_TRUE(plugin.acceptsMidi());
     EXPECT_TRUE(plugin.producesMidi());
-    EXPECT_FALSE(plugin.hasEditor());
+    EXPECT_TRUE(plugin.hasEditor());
     EXPECT_EQ(plugin.getTailLengthSeconds(), 0.0);
 }
 

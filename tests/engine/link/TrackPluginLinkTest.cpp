@@ -100,6 +100,14 @@ Json message_for(const NoteEvent& event)
     return note_off(event.pitch, event.timeMs);
 }
 
+TEST_F(TrackPluginLinkTest, OnlyTheFirstLinkOnAPortServesIt)
+{
+    EXPECT_TRUE(outputs->isTrackLinkListening());
+    Project second;
+    Outputs secondOutputs(second, std::make_unique<TrackPluginLink>(second, link->connections().port()));
+    EXPECT_FALSE(secondOutputs.isTrackLinkListening());
+}
+
 TEST_F(TrackPluginLinkTest, TheNotesOfAnAssignedTrackReachThePluginAsThePlayerPlaysThem)
 {
     ManualClock clock;

@@ -233,18 +233,21 @@ TEST_F(ProjectFileTest, NewProjectForgetsTheFileAndStartsFromTheDefaultSong)
     EXPECT_EQ(changes, 1);
 }
 
-TEST_F(ProjectFileTest, NewProjectDoesNothingWhenTheUserCancelled)
+TEST_F(ProjectFileTest, NewProjectDoesNothingAfterCancelOrAFailedSave)
 {
-    BareDocument document;
-    document.setFile(file("old.tsr"));
-    document.setChangedFlag(true);
+    for (const auto outcome : {juce::FileBasedDocument::userCancelledSave, juce::FileBasedDocument::failedToWriteToFile})
+    {
+        BareDocument document;
+        document.setFile(file("old.tsr"));
+        document.setChangedFlag(true);
 
-    start_new_project(document, project, juce::FileBasedDocument::userCancelledSave);
+        start_new_project(document, project, outcome);
 
-    EXPECT_EQ(document.getFile(), file("old.tsr"));
-    EXPECT_TRUE(document.hasChangedSinceSaved());
-    EXPECT_EQ(song().name, "before");
-    EXPECT_EQ(changes, 0);
+        EXPECT_EQ(document.getFile(), file("old.tsr")) << outcome;
+        EXPECT_TRUE(document.hasChangedSinceSaved()) << outcome;
+        EXPECT_EQ(song().name, "before") << outcome;
+        EXPECT_EQ(changes, 0) << outcome;
+    }
 }
 } // namespace
 } // namespace orbelane::music

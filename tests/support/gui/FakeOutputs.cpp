@@ -33,6 +33,9 @@ public:
 
     Event& changed() override { return changedEvent; }
 
+    // As the one Tessaro Main of the computer, so no editor shows the second-instance notice.
+    bool isListening() const override { return true; }
+
     void connect(const std::string& name, const std::string& id)
     {
         {

@@ -1,0 +1,111 @@
+#include "editor/EditorComponent.h"
+
+#include "model/ChordSymbols.h"
+#include "model/JsonNumbers.h"
+#include "model/SongJson.h"
+
+#include <iostream>
+
+namespace orbelane::music::ui
+{
+EditorComponent::EditorComponent(Project& project_, Outputs& outputs_, TransportControl& transport_,
+                                 StandaloneFileHandling* fileHandler_)
+    : project(project_),
+      outputs(outputs_),
+      transport(transport_),
+      notePreviewPlayer(outputs_.callbacks()),
+      currentTrack(project_),
+      selection(project_),
+      fileHandler(fileHandler_),
+      menu(project_, frame, inChordPalette, notesToMatch, currentTrack, selection, clipboard, insertionHover,
+           commandManager, fileHandler_)
+{
+    setLookAndFeel(&lookAndFeel.get());
+    menu.attachTo(*this);
+
+    for (auto* panel : {&toolbar, &trackList, &chordPalette, &projectSettings, &header, &pianoroll, &midiClip})
+        addAndMakeVisible(panel);
+    addChildComponent(tooltipWindow);
+
+    inChordPalette.subscribePermanently([this] { updatePanelVisibility(); });
+    currentTrack.subscribePermanently([this] { updatePanelVisibility(); });
+    inChordPalette.set(true);
+
+    tooltipWindow.setOpaque(false);
+}
+
+EditorComponent::~EditorComponent()
+{
+    setLookAndFeel(nullptr);
+}
+
+bool EditorComponent::showsPianoRoll()
+{
+    return !inChordPalette.get() || currentTrack.isStandardTrack();
+}
+
+void EditorComponent::updatePanelVisibility()
+{
+    const auto pianoRollShown = showsPianoRoll();
+    pianoroll.setVisible(pianoRollShown);
+    chordPalette.setVisible(!pianoRollShown);
+}
+
+void EditorComponent::resized()
+{
+    const auto menuBarHeight = menu.hasMenuBar() ? getLookAndFeel().getDefaultMenuBarHeight() : 0;
+    const auto places =
+        editor_layout(getWidth(), getHeight(), menuBarHeight, getLookAndFeel().getDefaultScrollbarWidth());
+    menu.setMenuBarBounds(places.menuBar);
+    toolbar.setBounds(places.toolbar);
+    projectSettings.setBounds(places.projectSettings);
+    header.setBounds(places.header);
+    trackList.setBounds(places.trackList);
+    chordPalette.setBounds(places.chordPalette);
+    pianoroll.setBounds(places.pianoroll);
+    midiClip.setBounds(places.midiClip);
+}
+
+nlohmann::json EditorComponent::getUiState()
+{
+    nlohmann::json state;
+    state["snapping"] = snapping.get();
+    state["current_track"] = track_handle_to_json(currentTrack.get());
+    state["frame"] = frame.get();
+    state["in_chord_palette"] = inChordPalette.get();
+    state["chord_symbolisation"] = chordSymbolisation.get();
+    state["selection"] = selection.toJson();
+    // Until the chord palette and the piano roll keep a state of their own.
+    state["chord_palette"] = nlohmann::json::object();
+    state["pianoroll"] = nlohmann::json::object();
+    return state;
+}
+
+void EditorComponent::setUiState(const nlohmann::json& state)
+{
+    try
+    {
+        readUiState(state);
+    }
+    catch (const std::exception& error)
+    {
+        std::cout << error.what() << std::endl;
+    }
+}
+
+void EditorComponent::readUiState(const nlohmann::json& state)
+{
+    snapping.set(state.at("snapping").get<Snapping>());
+    currentTrack.set(track_handle_from_json(state.at("current_track")));
+    SongFrame restoredFrame;
+    from_json(state.at("frame"), restoredFrame);
+    frame.set(restoredFrame);
+    inChordPalette.set(state.at("in_chord_palette").get<bool>());
+    // Only the two styles there are: a view would look any other value up in vain.
+    chordSymbolisation.set(integer_at<int>(state, "chord_symbolisation", static_cast<int>(ChordSymbolisation::roman_numerals),
+                                           static_cast<int>(ChordSymbolisation::pitch_names)));
+    selection.fromJson(state.at("selection"));
+    state.at("chord_palette");
+    state.at("pianoroll");
+}
+} // namespace orbelane::music::ui

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "editor/EditorLayout.h"
+#include "editor/EditorMenu.h"
+#include "editor/toolkit/PopupContainerComponent.h"
+#include "editor/toolkit/TessaroLookAndFeel.h"
+#include "engine/NotePreviewPlayer.h"
+#include "engine/Outputs.h"
+#include "engine/TransportControl.h"
+#include "model/ChordSymbols.h"
+#include "model/Clipboard.h"
+#include "model/CurrentTrack.h"
+#include "model/Observable.h"
+#include "model/Project.h"
+#include "model/SelectionModel.h"
+#include "model/Snapping.h"
+#include "model/juce/StandaloneFileHandling.h"
+#include "views/frame/InsertionHover.h"
+#include "views/frame/SongFrame.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <nlohmann/json.hpp>
+
+#include <optional>
+
+namespace orbelane::music::ui
+{
+// The whole editor as one component, in the Main plugin's window and in the standalone
+// program's: the edit state that its panels share, the panels, the menu bar and the command
+// manager. The standalone program hands in its project document; Tessaro Main has none.
+class EditorComponent : public PopupContainerComponent, public juce::DragAndDropContainer
+{
+public:
+    EditorComponent(Project& project, Outputs& outputs, TransportControl& transport,
+                    StandaloneFileHandling* fileHandler);
+    ~EditorComponent() override;
+
+    void resized() override;
+
+    // The editor state: {"snapping", "current_track", "frame", "in_chord_palette",
+    // "chord_symbolisation", "selection", "chord_palette", "pianoroll"}.
+    nlohmann::json getUiState();
+    // Reads the keys in that order, applying each before the next. A key that is missing or
+    // cannot be read stops the reading, printed as one line on standard output; what was
+    // applied stays, the rest keeps its value.
+    void setUiState(const nlohmann::json& state);
+
+    // Whether the piano roll is shown; otherwise the chord palette is.
+    bool showsPianoRoll();
+
+    juce::ApplicationCommandManager commandManager;
+    SharedLookAndFeel lookAndFeel;
+    Project& project;
+    Outputs& outputs;
+    TransportControl& transport;
+    NotePreviewPlayer notePreviewPlayer;
+    CurrentTrack currentTrack;
+    SelectionModel selection;
+    Observable<Clipboard> clipboard;
+    Observable<Snapping> snapping{Snapping{"1/8 ", 1296}};
+    Observable<SongFrame> frame;
+    InsertionHover insertionHover;
+    Observable<bool> inChordPalette{true};
+    Observable<int> chordSymbolisation{static_cast<int>(ChordSymbolisation::pitch_names)};
+    StandaloneFileHandling* fileHandler;
+    // Written by Find Matching Chords, read by the chord palette.
+    Observable<std::optional<NoteSelection>> notesToMatch;
+
+    // The panels, each in its place of the layout; a panel not built yet leaves its place
+    // empty.
+    juce::Component chordPalette;
+    juce::Component projectSettings;
+    juce::Component header;
+    juce::Component trackList;
+    juce::Component pianoroll;
+    juce::Component toolbar;
+    EditorMenu menu;
+    juce::Component midiClip;
+    juce::TooltipWindow tooltipWindow{this, 700};
+
+private:
+    void updatePanelVisibility();
+    void readUiState(const nlohmann::json& state);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(EditorComponent)
+};
+} // namespace orbelane::music::ui

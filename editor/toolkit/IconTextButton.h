@@ -19,9 +19,10 @@ public:
     void paint(juce::Graphics& g) override;
     juce::Rectangle<float> getImageBounds() const override;
 
-    float iconInset = 10.0f;
-
-private:
+    // Dark blue while disabled; on a button that toggles white when on, grey when off;
+    // otherwise white.
     juce::Colour textColour() const;
+
+    float iconInset = 10.0f;
 };
 } // namespace orbelane::music::ui

@@ -1,5 +1,6 @@
 #include "editor/toolkit/ThrottledAction.h"
 
+#include <cmath>
 #include <utility>
 
 namespace orbelane
@@ -21,11 +22,20 @@ ThrottledAction::~ThrottledAction()
 
 void ThrottledAction::operator()()
 {
+    lastTriggerMs = juce::Time::getMillisecondCounterHiRes();
     startTimer(intervalMs);
 }
 
 void ThrottledAction::timerCallback()
 {
+    // A restarted juce::Timer counts from the timer thread's last tick, not from the restart,
+    // so it can fire early: wait out the rest of the interval.
+    const auto remainingMs = lastTriggerMs + intervalMs - juce::Time::getMillisecondCounterHiRes();
+    if (remainingMs >= 1.0)
+    {
+        startTimer(static_cast<int>(std::ceil(remainingMs)));
+        return;
+    }
     stopTimer();
     action();
 }

@@ -24,5 +24,8 @@ public:
     int intervalMs;
     // Throws std::bad_function_call when it fires empty.
     std::function<void()> action;
+
+private:
+    double lastTriggerMs = 0.0;
 };
 } // namespace orbelane

@@ -50,9 +50,11 @@ SongFrame zoom_heights(SongFrame frame, float factor, double anchor)
     return frame;
 }
 
+// Booleans count as 0 and 1, as the library reads them into numbers elsewhere.
 double number_at(const nlohmann::json& json, const char* key)
 {
-    const auto number = json.at(key).get<double>();
+    const auto& value = json.at(key);
+    const auto number = value.is_boolean() ? (value.get<bool>() ? 1.0 : 0.0) : value.get<double>();
     if (std::isnan(number))
         throw std::out_of_range(std::string{"frame value "} + key + " is not a number");
     return number;

@@ -4,7 +4,9 @@
 #include "tests/support/gui/MessagePump.h"
 #include "tests/support/gui/Mouse.h"
 #include "tests/support/gui/OnDesktop.h"
+#include "tests/support/gui/PopupMenus.h"
 #include "tests/support/gui/Snapshots.h"
+#include "tests/support/gui/XdoTool.h"
 
 #include "model/Query.h"
 #include "model/SongQueries.h"
@@ -110,6 +112,30 @@ TEST_F(GuiTestKit, KeysReachTheFocusedComponentAndModifiersTheOneUnderTheMouse)
     mouse.holdKeys(log, {});
     EXPECT_EQ(log.events,
               (std::vector<std::string>{"keys ctrl", "key ctrl + Z", "keys", "keys alt", "keys"}));
+}
+
+TEST_F(GuiTestKit, ARealXClickFromXdotoolReachesOurWindow)
+{
+    const OnDesktop shown{window, {100, 100, 400, 300}};
+    ASSERT_TRUE(xdotool({"mousemove", "--sync", "--window", x_window_id(window), "80", "70", "click", "1"}));
+    ASSERT_TRUE(pump_until([&] { return log.events.size() >= 2; }));
+    EXPECT_EQ(log.events, (std::vector<std::string>{"down 30,30", "up 30,30"}));
+}
+
+TEST_F(GuiTestKit, AMenuItemIsChosenWithTheMouse)
+{
+    const OnDesktop shown{window, {100, 100, 400, 300}};
+    int chosen = -1;
+    juce::PopupMenu menu;
+    menu.addItem(1, "First");
+    menu.addItem(2, "Second");
+    menu.showMenuAsync(juce::PopupMenu::Options{}.withParentComponent(&window).withTargetComponent(&log),
+                       [&](int result) { chosen = result; });
+    Mouse mouse;
+    ASSERT_TRUE(choose_menu_item(mouse, "Second"));
+    ASSERT_TRUE(pump_until([&] { return chosen != -1; }));
+    EXPECT_EQ(chosen, 2);
+    EXPECT_EQ(find_menu_item("First"), nullptr);
 }
 
 TEST(MessagePump, StopsAtTheConditionOrTheDeadline)

@@ -105,12 +105,14 @@ SoundfontAudioSource::SoundfontAudioSource()
         fluid_settings_setint(settings.get(), "synth.reverb.active", 0);
         fluid_settings_setint(settings.get(), "synth.chorus.active", 0);
         fluid_settings_setint(settings.get(), "synth.cpu-cores", 1);
+        // Set before the synth exists: changed later, the polyphony reallocates the voice
+        // tables in the next render.
+        fluid_settings_setint(settings.get(), "synth.polyphony", polyphony);
         fluid_settings_getnum(settings.get(), "synth.sample-rate", &synthRate);
         synth.reset(new_fluid_synth(settings.get()));
     }
     if (synth == nullptr)
         throw std::runtime_error("FluidSynth could not create a synthesizer");
-    fluid_synth_set_polyphony(synth.get(), polyphony);
     fluid_synth_set_gain(synth.get(), gain);
 }
 

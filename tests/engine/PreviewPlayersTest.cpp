@@ -280,9 +280,9 @@ INSTANTIATE_TEST_SUITE_P(
                                "strumming"},
         OutOfRangeSettingsCase{"negativeStrumming", {{"octave", 5}, {"strumming", -0.5}, {"velocity", 1.0}}, 5,
                                "strumming"},
-        OutOfRangeSettingsCase{"hugeVelocity", {{"octave", 5}, {"strumming", 0.0}, {"velocity", 1e300}}, 5,
+        OutOfRangeSettingsCase{"hugeVelocity", {{"octave", 5}, {"strumming", 0.015625}, {"velocity", 1e300}}, 5,
                                "velocity"},
-        OutOfRangeSettingsCase{"nanVelocity", {{"octave", 5}, {"strumming", 0.0}, {"velocity", nan}}, 5, "velocity"}),
+        OutOfRangeSettingsCase{"nanVelocity", {{"octave", 5}, {"strumming", 0.015625}, {"velocity", nan}}, 5, "velocity"}),
     [](const auto& info) { return std::string{info.param.name}; });
 
 TEST_F(ChordPreviewTest, SettingsAtTheEdgesOfTheirRangesAreRead)

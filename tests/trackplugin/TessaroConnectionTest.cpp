@@ -158,7 +158,7 @@ TEST(TessaroConnection, DropsMalformedAndUnknownMessagesAndHandlesTheNext)
     client.startConnecting();
     ASSERT_TRUE(main.waitFor("identify"));
 
-    for (const std::string payload : {
+    for (const std::string& payload : std::vector<std::string>{
              "[]",
              "{}",
              "not json",

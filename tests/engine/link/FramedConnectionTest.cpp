@@ -205,9 +205,10 @@ TEST_F(FramedConnectionTest, ConcurrentSendersNeverInterleaveFrames)
     for (int sender = 0; sender < senders; ++sender)
         threads.emplace_back([&, sender] {
             for (int i = 0; i < framesEach; ++i)
-                // Lengths vary so that a torn frame would shift every later header.
+                // Lengths vary so that a torn frame would shift every later header; all of them
+                // together stay within what a connection queues for a peer that reads late.
                 connection->sendMessage(std::to_string(sender) + ":" + std::to_string(i) + ":" +
-                                        std::string(static_cast<size_t>((i * 37 + sender) % 3000), 'x'));
+                                        std::string(static_cast<size_t>((i * 37 + sender) % 600), 'x'));
         });
 
     std::vector<int> nextOf(senders, 0);
@@ -221,7 +222,7 @@ TEST_F(FramedConnectionTest, ConcurrentSendersNeverInterleaveFrames)
         const int sender = std::stoi(payload->substr(0, firstColon));
         const int index = std::stoi(payload->substr(firstColon + 1, secondColon - firstColon - 1));
         EXPECT_EQ(index, nextOf[static_cast<size_t>(sender)]++);
-        EXPECT_EQ(payload->size() - secondColon - 1, static_cast<size_t>((index * 37 + sender) % 3000));
+        EXPECT_EQ(payload->size() - secondColon - 1, static_cast<size_t>((index * 37 + sender) % 600));
     }
     for (auto& thread : threads)
         thread.join();

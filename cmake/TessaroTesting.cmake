@@ -40,6 +40,8 @@ function(tessaro_add_test target)
     cmake_parse_arguments(T "USES_LINK_PORT;REAL_TIME" "" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${target} ${T_SOURCES})
     target_link_libraries(${target} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
+    # Tests spell commands short: the fields that apply() fills in are left out.
+    target_compile_options(${target} PRIVATE -Wno-missing-field-initializers)
     if(TESSARO_THREAD_BUILD)
         if(NOT target IN_LIST TESSARO_THREAD_TESTS)
             return()

@@ -60,7 +60,7 @@ std::set<Path> paths_from_drag(const juce::var& description)
     return path_set_from_json(json_after(description, {drag_tags::chords_from_paths, drag_tags::sections_from_paths}));
 }
 
-bool drag_has_tag(const juce::var& description, const juce::String& tag)
+bool has_drag_tag(const juce::var& description, const juce::String& tag)
 {
     return description.toString().startsWith(tag);
 }

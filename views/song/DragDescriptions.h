@@ -29,5 +29,5 @@ juce::String sections_drag_description(const std::set<Path>& paths);
 std::vector<ChordEntry> chord_entries_from_drag(const juce::var& description);
 std::set<Path> paths_from_drag(const juce::var& description);
 
-bool drag_has_tag(const juce::var& description, const juce::String& tag);
+bool has_drag_tag(const juce::var& description, const juce::String& tag);
 } // namespace orbelane::music::ui

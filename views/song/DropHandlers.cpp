@@ -6,9 +6,11 @@
 #include "model/Query.h"
 #include "model/SectionCommands.h"
 #include "model/SectionQueries.h"
+#include "views/song/DragCursors.h"
 #include "views/song/DragDescriptions.h"
 #include "views/song/DropTargets.h"
 
+#include <functional>
 #include <iostream>
 #include <stdexcept>
 
@@ -70,7 +72,10 @@ void select_inserted(SelectionModel& selection, const Project& project, const Pa
 
 juce::MouseCursor DropHandler::getMouseCursor(const DragSource&, bool copy)
 {
-    return copy ? juce::MouseCursor::CopyingCursor : juce::MouseCursor::DraggingHandCursor;
+    auto& cursor = copy ? copying : draggingHand;
+    if (!cursor)
+        cursor = copy ? make_copying_cursor() : make_dragging_hand_cursor();
+    return *cursor;
 }
 
 DropHandlers::DropHandlers(std::vector<std::unique_ptr<DropHandler>> handlers_) : handlers(std::move(handlers_)) {}
@@ -115,8 +120,8 @@ ChordDropHandler::ChordDropHandler(Project& project_, Observable<SongFrame>& fra
 
 bool ChordDropHandler::isInterestedInDragSource(const DragSource& source)
 {
-    return drag_has_tag(source.description, drag_tags::chord_entries)
-           || drag_has_tag(source.description, drag_tags::chords_from_paths);
+    return has_drag_tag(source.description, drag_tags::chord_entries)
+           || has_drag_tag(source.description, drag_tags::chords_from_paths);
 }
 
 DropIndicator ChordDropHandler::itemDragMove(const DragSource&, const SongContentPosition& position)
@@ -134,7 +139,7 @@ void ChordDropHandler::itemDropped(const DragSource& source, const SongContentPo
     if (!target)
         return;
 
-    const auto fromPaths = drag_has_tag(source.description, drag_tags::chords_from_paths);
+    const auto fromPaths = has_drag_tag(source.description, drag_tags::chords_from_paths);
     const auto dragged = fromPaths ? paths_from_drag(source.description) : std::set<Path>{};
     const auto entries = fromPaths ? query<std::vector<ChordEntry>>(
                                          project.song, chords_at{std::vector<Path>(dragged.begin(), dragged.end())})
@@ -165,7 +170,7 @@ SectionsDropHandler::SectionsDropHandler(Project& project_, Observable<SongFrame
 
 bool SectionsDropHandler::isInterestedInDragSource(const DragSource& source)
 {
-    return drag_has_tag(source.description, drag_tags::sections_from_paths);
+    return has_drag_tag(source.description, drag_tags::sections_from_paths);
 }
 
 DropIndicator SectionsDropHandler::itemDragMove(const DragSource& source, const SongContentPosition& position)

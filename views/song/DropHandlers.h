@@ -10,6 +10,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace orbelane::music::ui
@@ -28,6 +29,11 @@ public:
     virtual void itemDropped(const DragSource& source, const SongContentPosition& position, bool copy) = 0;
     // The copying cursor with copy, else the dragging hand.
     virtual juce::MouseCursor getMouseCursor(const DragSource& source, bool copy);
+
+private:
+    // Made on first use and kept: every drag move asks for one.
+    std::optional<juce::MouseCursor> draggingHand;
+    std::optional<juce::MouseCursor> copying;
 };
 
 // Asks its handlers in turn and forwards to the first one interested; with none, a drag is

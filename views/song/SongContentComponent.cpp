@@ -43,8 +43,8 @@ bool extends_selection(const juce::ModifierKeys& mods)
 
 bool is_path_drag(const juce::var& description)
 {
-    return drag_has_tag(description, drag_tags::chords_from_paths)
-           || drag_has_tag(description, drag_tags::sections_from_paths);
+    return has_drag_tag(description, drag_tags::chords_from_paths)
+           || has_drag_tag(description, drag_tags::sections_from_paths);
 }
 
 juce::String text_of(const std::string& text)
@@ -60,7 +60,13 @@ SongContentComponent::SongContentComponent(Project& project_, Observable<SongFra
                                            juce::ApplicationCommandManager& commandManager_)
     : commandManager(commandManager_),
       project(project_),
-      projectSubscription(project.changed.subscribe([this] { repaint(); })),
+      projectSubscription(project.changed.subscribe([this] {
+          // A drag of this view's paths is stale once the song changed: its drop is refused,
+          // and the framework tells no target it left, so the indicator goes here.
+          if (pathDrag)
+              setDropIndicator(std::monostate{});
+          repaint();
+      })),
       selection(selection_),
       frame(frame_),
       chordSymbolStyle(chordSymbolStyle_),

@@ -194,9 +194,9 @@ TEST(DragDescriptions, TagsAndCompactJsonInPathOrder)
     EXPECT_FALSE(description.containsChar(' '));
     EXPECT_EQ(chord_entries_from_drag(description), entries);
 
-    EXPECT_TRUE(drag_has_tag(description, drag_tags::chord_entries));
-    EXPECT_FALSE(drag_has_tag(description, drag_tags::chords_from_paths));
-    EXPECT_FALSE(drag_has_tag(juce::var{"x[[drop_chord_entries]]"}, drag_tags::chord_entries));
+    EXPECT_TRUE(has_drag_tag(description, drag_tags::chord_entries));
+    EXPECT_FALSE(has_drag_tag(description, drag_tags::chords_from_paths));
+    EXPECT_FALSE(has_drag_tag(juce::var{"x[[drop_chord_entries]]"}, drag_tags::chord_entries));
 }
 
 TEST(ChordLabels, StyleOutsideTheTwoKnownIsPitchNames)

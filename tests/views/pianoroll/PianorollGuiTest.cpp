@@ -1,6 +1,7 @@
 #include "tests/views/pianoroll/PianorollHarness.h"
 #include "tests/views/pianoroll/PianorollSongs.h"
 
+#include "model/NoteCommands.h"
 #include "model/NoteQueries.h"
 #include "model/Query.h"
 #include "views/pianoroll/PianorollGeometry.h"
@@ -209,6 +210,35 @@ TEST_F(PianorollGui, TheContextMenuHoldsTheHoverAtTheClickedTimeWhileOpen)
 
     juce::PopupMenu::dismissAllActiveMenus();
     EXPECT_TRUE(gui_test::pump_until([&] { return harness.getBlockDepth() == 0 && !harness.insertionHover.get(); }));
+}
+
+// What the note grid paints when only the rectangle area of it is repainted.
+juce::Image paint_grid(juce::Component& grid, juce::Rectangle<int> area)
+{
+    juce::Image image(juce::Image::ARGB, grid.getWidth(), grid.getHeight(), true, juce::SoftwareImageType());
+    juce::Graphics g(image);
+    g.reduceClipRegion(area);
+    grid.paint(g);
+    return image;
+}
+
+TEST_F(PianorollGui, ANoteIsColouredByTheChordAtItsStartWhateverPartIsRepainted)
+{
+    // E from the last quarter of Am (where it is a chord tone) into F (where it is none).
+    const Note crossing{3 * 2592, 2 * 2592, 52, 0.8f};
+    project->history.apply(insert_note{bass, crossing}, false);
+    const auto& f = harness.frame.get();
+    const auto top = row_top(crossing.pitch, f.pitchHeight);
+    const auto insideF = x_of_time(10368 + 400, f.wholeNoteWidth);
+    const juce::Rectangle<int> column(x_of_time(10368 + 100, f.wholeNoteWidth), 0, 40, grid().getHeight());
+
+    const auto whole = paint_grid(grid(), grid().getLocalBounds());
+    const auto part = paint_grid(grid(), column);
+    // The outline along the note's top edge is drawn in the note's colour, opaque.
+    const auto outline = whole.getPixelAt(insideF, top);
+    EXPECT_NE(outline, juce::Colour(0xff808080));
+    EXPECT_EQ(part.getPixelAt(insideF, top), outline);
+    EXPECT_EQ(part.getPixelAt(insideF, top + 5), whole.getPixelAt(insideF, top + 5));
 }
 
 TEST_F(PianorollGui, SnapshotsOfTheViews)

@@ -2,23 +2,20 @@
 
 namespace orbelane::music::ui
 {
-ClickSelectionHelper::ClickSelectionHelper(SelectionModel& selection_) : selection(selection_)
-{
-}
+ClickSelectionHelper::ClickSelectionHelper(SelectionModel& selection_) : selection(selection_) {}
 
 void ClickSelectionHelper::mouseDown(bool hitPresent, bool hitSelected, bool onlyOneSelected, bool extend)
 {
     hit = hitPresent;
     singleSelected = hitSelected && onlyOneSelected;
     handledOnDown = false;
-    if (hitPresent && !hitSelected)
-    {
-        if (extend)
-            add();
-        else
-            selectOnly();
-        handledOnDown = true;
-    }
+    if (!hitPresent || hitSelected)
+        return;
+    if (extend)
+        add();
+    else
+        selectOnly();
+    handledOnDown = true;
 }
 
 bool ClickSelectionHelper::mouseUp(bool extend)
@@ -32,7 +29,9 @@ bool ClickSelectionHelper::mouseUp(bool extend)
             selectOnly();
     }
     else if (!hit && !extend)
+    {
         answer = clear();
+    }
     handledOnDown = false;
     singleSelected = false;
     return answer;

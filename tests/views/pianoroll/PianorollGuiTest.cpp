@@ -130,12 +130,13 @@ TEST_F(PianorollGui, ALassoSelectsExactlyTheCoveredNotes)
     EXPECT_EQ(project->history.getUndoStack().size(), 0u);
 }
 
+// The notes are grabbed in their middle: their first and last 4 px resize them.
 TEST_F(PianorollGui, AltDragCopiesAndOneUndoRemovesTheCopy)
 {
     const auto& note = bass_notes[0];
     const auto before = notesOf(bass);
     mouse.holdKeys(grid(), juce::ModifierKeys::altModifier);
-    mouse.drag(grid(), at(note.position + 300, note.pitch), at(note.position + 300 + 2592, note.pitch + 2));
+    mouse.drag(grid(), at(note.position + 700, note.pitch), at(note.position + 700 + 2592, note.pitch + 2));
     mouse.holdKeys(grid(), {});
     auto expected = before;
     expected.push_back(Note{note.position + 2592, note.length, note.pitch + 2, note.velocity});
@@ -156,7 +157,7 @@ TEST_F(PianorollGui, ANoteSelectionOfAnotherTrackCountsAsNone)
     harness.selection.selectNotes(leadBefore, lead);
     const auto bassBefore = notesOf(bass);
 
-    mouse.drag(grid(), at(twin.position + 300, twin.pitch), at(twin.position + 300 + 2592, twin.pitch));
+    mouse.drag(grid(), at(twin.position + 700, twin.pitch), at(twin.position + 700 + 2592, twin.pitch));
 
     EXPECT_EQ(notesOf(lead), leadBefore);
     auto expected = bassBefore;
@@ -171,12 +172,12 @@ TEST_F(PianorollGui, UndoDuringADragEndsTheDrag)
 {
     const auto& note = bass_notes[0];
     const auto before = notesOf(bass);
-    mouse.down(grid(), at(note.position + 300, note.pitch));
-    mouse.dragTo(grid(), at(note.position + 300 + 2592, note.pitch));
+    mouse.down(grid(), at(note.position + 700, note.pitch));
+    mouse.dragTo(grid(), at(note.position + 700 + 2592, note.pitch));
     ASSERT_NE(notesOf(bass), before);
     project->history.undo();
-    mouse.dragTo(grid(), at(note.position + 300 + 2 * 2592, note.pitch + 3));
-    mouse.up(grid(), at(note.position + 300 + 2 * 2592, note.pitch + 3));
+    mouse.dragTo(grid(), at(note.position + 700 + 2 * 2592, note.pitch + 3));
+    mouse.up(grid(), at(note.position + 700 + 2 * 2592, note.pitch + 3));
     EXPECT_EQ(notesOf(bass), before);
     EXPECT_TRUE(project->history.canRedo());
 }

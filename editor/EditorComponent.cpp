@@ -19,6 +19,8 @@ EditorComponent::EditorComponent(Project& project_, Outputs& outputs_, Transport
       selection(project_),
       fileHandler(fileHandler_),
       projectSettings(project_, selection, transport_),
+      trackList(project_, outputs_, currentTrack, selection, inChordPalette),
+      pianoroll(project_, currentTrack, selection, frame, snapping, insertionHover, notePreviewPlayer, commandManager),
       toolbar(project_, selection, transport_, snapping, chordSymbolisation),
       menu(project_, frame, inChordPalette, notesToMatch, currentTrack, selection, clipboard, insertionHover,
            commandManager, fileHandler_),
@@ -80,9 +82,9 @@ nlohmann::json EditorComponent::getUiState()
     state["in_chord_palette"] = inChordPalette.get();
     state["chord_symbolisation"] = chordSymbolisation.get();
     state["selection"] = selection.toJson();
-    // Until the chord palette and the piano roll keep a state of their own.
+    // Until the chord palette keeps a state of its own.
     state["chord_palette"] = nlohmann::json::object();
-    state["pianoroll"] = nlohmann::json::object();
+    state["pianoroll"] = pianoroll.getUiState();
     return state;
 }
 
@@ -112,6 +114,6 @@ void EditorComponent::readUiState(const nlohmann::json& state)
                                            std::numeric_limits<int>::max()));
     selection.fromJson(state.at("selection"));
     state.at("chord_palette");
-    state.at("pianoroll");
+    pianoroll.setUiState(state.at("pianoroll"));
 }
 } // namespace orbelane::music::ui

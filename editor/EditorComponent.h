@@ -20,6 +20,8 @@
 #include "model/juce/StandaloneFileHandling.h"
 #include "views/frame/InsertionHover.h"
 #include "views/frame/SongFrame.h"
+#include "views/pianoroll/PianorollComponent.h"
+#include "views/tracklist/TrackListComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <nlohmann/json.hpp>
@@ -74,8 +76,8 @@ public:
     juce::Component chordPalette;
     ProjectSettingsComponent projectSettings;
     juce::Component header;
-    juce::Component trackList;
-    juce::Component pianoroll;
+    TrackListComponent trackList;
+    PianorollComponent pianoroll;
     Toolbar toolbar;
     EditorMenu menu;
     MidiClipComponent midiClip;

@@ -21,6 +21,17 @@ using nlohmann::json;
 
 constexpr int linkPort = 9010;
 
+// Lines on standard output that report a part of the state that could not be read; the track
+// list's progress line is not one of them.
+int read_errors(const std::string& printed)
+{
+    juce::StringArray lines;
+    lines.addLines(printed);
+    lines.removeEmptyStrings();
+    lines.removeString("updating instrument icon");
+    return lines.size();
+}
+
 juce::Point<int> size_of(const juce::Component& window)
 {
     return {window.getWidth(), window.getHeight()};
@@ -84,7 +95,7 @@ TEST_F(MainEditorWindowTest, RestoresTheSizeWithinTheLimitsAndKeepsTheDefaultFor
     {
         const auto [opened, printed] = openOn(state);
         EXPECT_EQ(opened, size) << label;
-        EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), lines) << label << ": " << printed;
+        EXPECT_EQ(read_errors(printed), lines) << label << ": " << printed;
     }
 }
 
@@ -116,7 +127,7 @@ TEST_F(MainEditorWindowTest, ClosingWritesTheStateWithTheWindowBoundsIntoTheCach
 
     const auto [size, printed] = openOn(processor->uiStateCache);
     EXPECT_EQ(size, juce::Point<int>(1200, 800));
-    EXPECT_EQ(printed, "");
+    EXPECT_EQ(read_errors(printed), 0) << printed;
 }
 
 TEST_F(MainEditorWindowTest, OnlyAnInstanceWhoseLinkServerFailedShowsTheNotice)

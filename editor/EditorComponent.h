@@ -20,6 +20,7 @@
 #include "model/juce/StandaloneFileHandling.h"
 #include "views/frame/InsertionHover.h"
 #include "views/frame/SongFrame.h"
+#include "views/header/HeaderComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <nlohmann/json.hpp>
@@ -73,7 +74,7 @@ public:
     // empty.
     juce::Component chordPalette;
     ProjectSettingsComponent projectSettings;
-    juce::Component header;
+    HeaderComponent header;
     juce::Component trackList;
     juce::Component pianoroll;
     Toolbar toolbar;

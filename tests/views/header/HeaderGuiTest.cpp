@@ -110,9 +110,9 @@ TEST_F(HeaderGui, AltWheelZoomKeepsTheTimeUnderTheMouse)
 {
     harness.frame.modify([](SongFrame& f) { f.x = 300; });
     ASSERT_EQ(viewport().getViewPositionX(), 300);
-    const juce::Point<float> at{150.0f, 5.0f};
-    // Content pixel 450 is tick 35884 at 130 px per whole note.
-    const auto underMouse = time_at_x(frame(), at.x + static_cast<float>(frame().x));
+    // 150 px into the header, content pixel 450: tick 35884 at 130 px per whole note.
+    constexpr float mouseX = 150.0f;
+    const auto underMouse = [&] { return time_at_x(frame(), mouseX + static_cast<float>(frame().x)); };
 
     struct Case
     {
@@ -122,12 +122,15 @@ TEST_F(HeaderGui, AltWheelZoomKeepsTheTimeUnderTheMouse)
     for (const auto& c : {Case{0.0f, -0.5f, true}, Case{0.0f, 0.5f, false}, Case{-0.25f, 0.0f, true}})
     {
         const auto before = frame().wholeNoteWidth;
+        const auto timeBefore = underMouse();
         mouse.holdKeys(timeline(), juce::ModifierKeys::altModifier);
-        mouse.wheel(timeline(), at, c.deltaX, c.deltaY);
+        mouse.wheel(timeline(), {mouseX + static_cast<float>(frame().x), 5.0f}, c.deltaX, c.deltaY);
         mouse.holdKeys(timeline(), {});
         EXPECT_EQ(frame().wholeNoteWidth > before, c.zoomsIn) << c.deltaX << " " << c.deltaY;
-        EXPECT_NEAR(static_cast<double>(time_at_x(frame(), at.x + static_cast<float>(frame().x)).ticks()),
-                    static_cast<double>(underMouse.ticks()), 10368.0 / frame().wholeNoteWidth)
+        // Within the pixel that the scroll offset is truncated to; the anchor of the mouse in
+        // the header alone would be 50 px off here.
+        EXPECT_NEAR(static_cast<double>(underMouse().ticks()), static_cast<double>(timeBefore.ticks()),
+                    10368.0 / frame().wholeNoteWidth)
             << c.deltaX << " " << c.deltaY;
         EXPECT_EQ(viewport().getViewPositionX(), frame().x);
     }
@@ -156,9 +159,9 @@ TEST_F(HeaderGui, AClickInTheEmptyBandClearsAnySelectionButADragFromItDoesNot)
 
 TEST_F(HeaderGui, ALoopHandleDraggedInTheScrolledHeaderPushesTheOtherEnd)
 {
-    harness.frame.modify([](SongFrame& f) { f.x = 100; });
+    harness.frame.modify([](SongFrame& f) { f.x = 50; });
     const auto y = 5.0f;
-    // The end handle at x 390 of the content is at 290 in the header's scrolled view.
+    // The end handle at x 390 of the content is at 340 in the header's scrolled view.
     mouse.drag(timeline(), {390.0f, y}, {100.0f, y});
     // x 100 is tick 7975, on the eighth grid 7776; the start keeps an eighth before it.
     EXPECT_EQ(query<LoopRegion>(project->song, looping{}), (LoopRegion{true, 6480, 7776}));

@@ -22,6 +22,8 @@ EditorComponent::EditorComponent(Project& project_, Outputs& outputs_, Transport
       // Until the chord palette is built, a chord clicked in the song view goes nowhere.
       header(project_, frame, selection, transport_, chordSymbolisation, snapping, insertionHover,
              [](std::optional<Chord>) {}, commandManager),
+      trackList(project_, outputs_, currentTrack, selection, inChordPalette),
+      pianoroll(project_, currentTrack, selection, frame, snapping, insertionHover, notePreviewPlayer, commandManager),
       toolbar(project_, selection, transport_, snapping, chordSymbolisation),
       menu(project_, frame, inChordPalette, notesToMatch, currentTrack, selection, clipboard, insertionHover,
            commandManager, fileHandler_),
@@ -83,9 +85,9 @@ nlohmann::json EditorComponent::getUiState()
     state["in_chord_palette"] = inChordPalette.get();
     state["chord_symbolisation"] = chordSymbolisation.get();
     state["selection"] = selection.toJson();
-    // Until the chord palette and the piano roll keep a state of their own.
+    // Until the chord palette keeps a state of its own.
     state["chord_palette"] = nlohmann::json::object();
-    state["pianoroll"] = nlohmann::json::object();
+    state["pianoroll"] = pianoroll.getUiState();
     return state;
 }
 
@@ -115,6 +117,6 @@ void EditorComponent::readUiState(const nlohmann::json& state)
                                            std::numeric_limits<int>::max()));
     selection.fromJson(state.at("selection"));
     state.at("chord_palette");
-    state.at("pianoroll");
+    pianoroll.setUiState(state.at("pianoroll"));
 }
 } // namespace orbelane::music::ui

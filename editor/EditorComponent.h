@@ -21,6 +21,8 @@
 #include "views/frame/InsertionHover.h"
 #include "views/frame/SongFrame.h"
 #include "views/header/HeaderComponent.h"
+#include "views/pianoroll/PianorollComponent.h"
+#include "views/tracklist/TrackListComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <nlohmann/json.hpp>
@@ -75,8 +77,8 @@ public:
     juce::Component chordPalette;
     ProjectSettingsComponent projectSettings;
     HeaderComponent header;
-    juce::Component trackList;
-    juce::Component pianoroll;
+    TrackListComponent trackList;
+    PianorollComponent pianoroll;
     Toolbar toolbar;
     EditorMenu menu;
     MidiClipComponent midiClip;

@@ -19,6 +19,9 @@ EditorComponent::EditorComponent(Project& project_, Outputs& outputs_, Transport
       selection(project_),
       fileHandler(fileHandler_),
       projectSettings(project_, selection, transport_),
+      // Until the chord palette is built, a chord clicked in the song view goes nowhere.
+      header(project_, frame, selection, transport_, chordSymbolisation, snapping, insertionHover,
+             [](std::optional<Chord>) {}, commandManager),
       trackList(project_, outputs_, currentTrack, selection, inChordPalette),
       pianoroll(project_, currentTrack, selection, frame, snapping, insertionHover, notePreviewPlayer, commandManager),
       toolbar(project_, selection, transport_, snapping, chordSymbolisation),

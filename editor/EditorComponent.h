@@ -20,6 +20,7 @@
 #include "model/juce/StandaloneFileHandling.h"
 #include "views/frame/InsertionHover.h"
 #include "views/frame/SongFrame.h"
+#include "views/header/HeaderComponent.h"
 #include "views/pianoroll/PianorollComponent.h"
 #include "views/tracklist/TrackListComponent.h"
 
@@ -75,7 +76,7 @@ public:
     // empty.
     juce::Component chordPalette;
     ProjectSettingsComponent projectSettings;
-    juce::Component header;
+    HeaderComponent header;
     TrackListComponent trackList;
     PianorollComponent pianoroll;
     Toolbar toolbar;

@@ -18,10 +18,11 @@ EditorComponent::EditorComponent(Project& project_, Outputs& outputs_, Transport
       currentTrack(project_),
       selection(project_),
       fileHandler(fileHandler_),
+      chordPalette(project_, outputs_, chordSymbolisation, selection),
       projectSettings(project_, selection, transport_),
       toolbar(project_, selection, transport_, snapping, chordSymbolisation),
-      menu(project_, frame, inChordPalette, notesToMatch, currentTrack, selection, clipboard, insertionHover,
-           commandManager, fileHandler_),
+      menu(project_, frame, inChordPalette, chordPalette.notesToMatch, currentTrack, selection, clipboard,
+           insertionHover, commandManager, fileHandler_),
       midiClip(project_, selection, currentTrack)
 {
     setLookAndFeel(&lookAndFeel.get());
@@ -80,8 +81,8 @@ nlohmann::json EditorComponent::getUiState()
     state["in_chord_palette"] = inChordPalette.get();
     state["chord_symbolisation"] = chordSymbolisation.get();
     state["selection"] = selection.toJson();
-    // Until the chord palette and the piano roll keep a state of their own.
-    state["chord_palette"] = nlohmann::json::object();
+    state["chord_palette"] = chordPalette.getUiState();
+    // Until the piano roll keeps a state of its own.
     state["pianoroll"] = nlohmann::json::object();
     return state;
 }
@@ -111,7 +112,7 @@ void EditorComponent::readUiState(const nlohmann::json& state)
     chordSymbolisation.set(integer_at<int>(state, "chord_symbolisation", std::numeric_limits<int>::min(),
                                            std::numeric_limits<int>::max()));
     selection.fromJson(state.at("selection"));
-    state.at("chord_palette");
+    chordPalette.setUiState(state.at("chord_palette"));
     state.at("pianoroll");
 }
 } // namespace orbelane::music::ui

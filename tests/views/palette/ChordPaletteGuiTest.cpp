@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iostream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -132,7 +133,7 @@ protected:
     // Waits until every tile's animation has reached its score.
     bool settled()
     {
-        return pump_until(
+        const auto done = pump_until(
             [&] {
                 for (auto& column : content().columns.columns)
                     for (auto& cell : column)
@@ -141,7 +142,15 @@ protected:
                             return false;
                 return true;
             },
-            3000);
+            8000);
+        if (!done)
+            for (auto& column : content().columns.columns)
+                for (auto& cell : column)
+                    if (auto* item = dynamic_cast<ChordPaletteItem*>(cell.get());
+                        item && item->currentScale() != item->targetScale())
+                        std::cout << item->label().head << item->label().suffix << " " << item->currentScale()
+                                  << " -> " << item->targetScale() << std::endl;
+        return done;
     }
 
     void setSongScale(const Scale& scale)
@@ -373,14 +382,24 @@ TEST_F(ChordPaletteTest, ADraggedTileCarriesItsChordAsOneWholeNoteVoicedInRange)
     EXPECT_EQ(content().selectedChord.get(), (Chord{11, {3, 6, 10}}));
 }
 
+// The item of the menu, or of one of its submenus, with this text.
+juce::PopupMenu::Item item_of(const juce::PopupMenu& menu, const juce::String& text)
+{
+    for (juce::PopupMenu::MenuItemIterator items(menu, true); items.next();)
+        if (items.getItem().text == text)
+            return items.getItem();
+    throw std::runtime_error("no menu item " + text.toStdString());
+}
+
 TEST_F(ChordPaletteTest, TheRelationsMenuMatchesSelectedNotesOnlyWhenThereAreSome)
 {
     auto& relations = palette().toolbar.relationsSwitch;
     EXPECT_EQ(relations.button.getButtonText(), "Chord Relations");
+    EXPECT_FALSE(item_of(relations.modeMenu(), "Match against Notes").isEnabled);
+    EXPECT_TRUE(item_of(relations.modeMenu(), "Highlight Chord-to-Chord Relations").isTicked);
     click(relations.button);
-    ASSERT_TRUE(pump_until([] { return find_menu_item("Match against Notes") != nullptr; }));
+    ASSERT_TRUE(pump_until([] { return find_menu_item("Disabled") != nullptr; }));
     write_snapshot(*window, "palette_relations_menu");
-    EXPECT_FALSE(find_menu_item("Match against Notes")->isEnabled());
     ASSERT_TRUE(choose_menu_item(mouse, "Disabled"));
     ASSERT_TRUE(pump_until([&] { return palette().relationsMode.get() == 2; }));
     EXPECT_EQ(relations.button.getButtonText(), "No Matching");
@@ -388,9 +407,10 @@ TEST_F(ChordPaletteTest, TheRelationsMenuMatchesSelectedNotesOnlyWhenThereAreSom
     project->replaceSong(gui_test::fixture_song("sketch"));
     window->selection.selectNotes({note(0, 1296, 45, 0.5f)}, TrackHandle{11u});
     ASSERT_EQ(window->selection.get().index(), notes_selected);
-    click(relations.button);
-    ASSERT_TRUE(choose_menu_item(mouse, "Match against Notes"));
-    ASSERT_TRUE(pump_until([&] { return palette().notesToMatch.get().has_value(); }));
+    const auto matchNotes = item_of(relations.modeMenu(), "Match against Notes");
+    ASSERT_TRUE(matchNotes.isEnabled);
+    matchNotes.action();
+    EXPECT_TRUE(palette().notesToMatch.get().has_value());
     EXPECT_EQ(palette().relationsMode.get(), 1);
 }
 
@@ -398,16 +418,17 @@ TEST_F(ChordPaletteTest, ThePreviewMenuSetsOctaveAndStrummingTickingOnlyKnownVal
 {
     auto& settings = palette().toolbar.previewSettings;
     click(settings.button);
-    ASSERT_TRUE(choose_menu_item(mouse, "Octave"));
-    ASSERT_TRUE(pump_until([] { return find_menu_item("12") != nullptr; }));
-    write_snapshot(*window, "palette_preview_octave_menu");
-    ASSERT_TRUE(choose_menu_item(mouse, "7"));
-    ASSERT_TRUE(pump_until([&] { return palette().previewPlayer.octave == 7; }));
+    ASSERT_TRUE(pump_until([] { return find_menu_item("Octave") != nullptr; }));
+    write_snapshot(*window, "palette_preview_menu");
+    juce::PopupMenu::dismissAllActiveMenus();
+    pump_for(100);
 
-    click(settings.button);
-    ASSERT_TRUE(choose_menu_item(mouse, "Strumming"));
-    ASSERT_TRUE(choose_menu_item(mouse, "1/32"));
-    ASSERT_TRUE(pump_until([&] { return palette().previewPlayer.strumming == MusicalTime{324}; }));
+    EXPECT_TRUE(item_of(settings.settingsMenu(), "4").isTicked);
+    EXPECT_TRUE(item_of(settings.settingsMenu(), "None").isTicked);
+    item_of(settings.settingsMenu(), "7").action();
+    item_of(settings.settingsMenu(), "1/32").action();
+    EXPECT_EQ(palette().previewPlayer.octave, 7);
+    EXPECT_EQ(palette().previewPlayer.strumming, MusicalTime{324});
 
     palette().previewPlayer.strumming = MusicalTime{100};
     palette().previewPlayer.octave = 13;

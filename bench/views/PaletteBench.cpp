@@ -1,6 +1,7 @@
 // What the chord palette costs when the song's key changes and when it paints.
 
 #include "engine/Outputs.h"
+#include "model/ChordSymbols.h"
 #include "model/Scales.h"
 #include "model/SelectionModel.h"
 #include "model/TrackCommands.h"

@@ -13,8 +13,11 @@ set(TESSARO_JUCE_MODULES
     juce::juce_events
     juce::juce_graphics
     juce::juce_gui_basics
-    juce::juce_gui_extra
-    juce::juce_opengl)
+    juce::juce_gui_extra)
+# The ThreadSanitizer build runs headless tests only and has no use for OpenGL.
+if(NOT TESSARO_THREAD_BUILD)
+    list(APPEND TESSARO_JUCE_MODULES juce::juce_opengl)
+endif()
 
 set(TESSARO_JUCE_DEFINITIONS
     JUCE_USE_FLAC=0
@@ -31,11 +34,17 @@ set(TESSARO_JUCE_DEFINITIONS
     JUCE_ALSA=1
     JUCE_STRICT_REFCOUNTEDPOINTER=1)
 
+# Link-time optimisation of release builds, its code generation spread over the machine's
+# cores (a bare -flto runs it serially and says so).
+add_library(tessaro_lto INTERFACE)
+target_compile_options(tessaro_lto INTERFACE $<$<CONFIG:Release>:-flto=auto>)
+target_link_options(tessaro_lto INTERFACE $<$<CONFIG:Release>:-flto=auto>)
+
 function(tessaro_add_juce_library name)
     add_library(${name} STATIC)
     target_link_libraries(${name}
         PRIVATE ${TESSARO_JUCE_MODULES}
-        PUBLIC juce::juce_recommended_config_flags juce::juce_recommended_lto_flags
+        PUBLIC juce::juce_recommended_config_flags tessaro_lto
             # Debian's JUCE decodes images with the system's libpng and libjpeg.
             juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
     target_compile_definitions(${name} PUBLIC ${TESSARO_JUCE_DEFINITIONS} ${ARGN})
@@ -48,8 +57,12 @@ endfunction()
 
 # One build serves the plugins, the app, the engine and the tests. VST3 hosting is on for the
 # test host; JUCE's VST3 wrapper then takes the SDK from the hosting code instead of compiling
-# it twice.
-tessaro_add_juce_library(tessaro_juce JUCE_PLUGINHOST_VST3=1)
+# it twice. The ThreadSanitizer build hosts nothing.
+if(TESSARO_THREAD_BUILD)
+    tessaro_add_juce_library(tessaro_juce JUCE_PLUGINHOST_VST3=0)
+else()
+    tessaro_add_juce_library(tessaro_juce JUCE_PLUGINHOST_VST3=1)
+endif()
 add_library(tessaro_juce_host ALIAS tessaro_juce)
 
 # A VST3 plugin whose JUCE code comes from tessaro_juce: only the thin VST3 wrapper is

@@ -6,10 +6,48 @@
 # REAL_TIME: the tests measure timing against the wall clock.
 # Both get the label "serial" instead of their own: ./test.sh runs those one at a time, after
 # the others, so that no other test shares the port or loads the machine meanwhile.
+#
+# The ThreadSanitizer build (TESSARO_SANITIZE=thread) runs only the headless tests of the code
+# where threads meet, listed below; it builds them through the target tessaro_thread_tests and
+# nothing else, so no GUI test, no bundle and no benchmark is compiled twice.
+set(TESSARO_THREAD_TESTS
+    # The events, guarded values, history and project that threads share.
+    tessaro_model_tests
+    # The MIDI output queue, the SoundFont sources and note queue fed to the audio thread, the
+    # players' positions and the chord preview's timer, the outputs.
+    tessaro_midi_queue_tests
+    tessaro_soundfont_tests
+    tessaro_soundfont_instrument_tests
+    tessaro_player_tests
+    tessaro_outputs_tests
+    # The framed connections, the connection table and the track assignments.
+    tessaro_link_protocol_tests
+    tessaro_link_server_tests
+    tessaro_track_assignments_tests
+    tessaro_track_plugin_link_tests
+    # The Track plugin's link client, its callback gate and its processor.
+    tessaro_track_link_tests
+    tessaro_track_processor_tests)
+
+if(TESSARO_SANITIZE STREQUAL "thread")
+    set(TESSARO_THREAD_BUILD ON)
+    add_custom_target(tessaro_thread_tests)
+else()
+    set(TESSARO_THREAD_BUILD OFF)
+endif()
+
 function(tessaro_add_test target)
     cmake_parse_arguments(T "USES_LINK_PORT;REAL_TIME" "" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${target} ${T_SOURCES})
     target_link_libraries(${target} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
+    # Tests spell commands short: the fields that apply() fills in are left out.
+    target_compile_options(${target} PRIVATE -Wno-missing-field-initializers)
+    if(TESSARO_THREAD_BUILD)
+        if(NOT target IN_LIST TESSARO_THREAD_TESTS)
+            return()
+        endif()
+        add_dependencies(tessaro_thread_tests ${target})
+    endif()
     set(properties TIMEOUT 600)
     if(T_USES_LINK_PORT)
         list(APPEND properties RESOURCE_LOCK tessaro_link_port)

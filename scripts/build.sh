@@ -16,6 +16,7 @@ export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
 case $flavour in
     release) flags=(-DCMAKE_BUILD_TYPE=Release) ;;
     debug)   flags=(-DCMAKE_BUILD_TYPE=Debug -DTESSARO_SANITIZE=address,undefined) ;;
+    # The headless tests where threads meet (cmake/TessaroTesting.cmake), for now the model's.
     tsan)    flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARO_SANITIZE=thread -DTESSARO_MODEL_ONLY=ON) ;;
     *) echo "unknown flavour $flavour" >&2; exit 2 ;;
 esac
@@ -26,7 +27,11 @@ if [ ! -f "$dir/build.ninja" ]; then
         -DCMAKE_C_COMPILER_LAUNCHER=ccache "${flags[@]}" >/dev/null
 fi
 targets=()
-(($#)) && targets=(--target "$@")
+if (($#)); then
+    targets=(--target "$@")
+elif [ "$flavour" = tsan ]; then
+    targets=(--target tessaro_thread_tests)
+fi
 # Ninja's progress lines are dropped; errors and warnings stay. With pipefail the pipeline
 # fails when the build does (the filter itself never fails the pipeline).
 cmake --build "$dir" --parallel "${TESSARO_JOBS:-$(nproc)}" "${targets[@]}" \

@@ -320,13 +320,19 @@ void expect_edit_state_fits(ui::SelectionModel& selection, ui::CurrentTrack& cur
     const auto track = current.get();
     EXPECT_TRUE(!track || find_track(song.tracks, *track));
     if (const auto sections = selection.selectedSections())
+    {
         for (const auto& path : *sections)
             EXPECT_TRUE(is_section_path(path, song));
+    }
     if (const auto chords = selection.selectedChords())
+    {
         for (const auto& path : *chords)
             EXPECT_TRUE(is_chord_path(path, song));
+    }
     if (const auto notes = selection.selectedNotes())
+    {
         EXPECT_TRUE(!notes->track || find_track(song.tracks, *notes->track));
+    }
 }
 
 // Points the edit state at something in the song, so that later edits can invalidate it.

@@ -246,7 +246,9 @@ TEST_P(FailingCommandOnRichSong, ThrowsAndChangesNothing)
     catch (const std::out_of_range& e)
     {
         if (!GetParam().message.empty())
+        {
             EXPECT_STREQ(e.what(), GetParam().message.c_str());
+        }
     }
     EXPECT_EQ(compact_json(current_song(project)), before);
     EXPECT_FALSE(project.history.canUndo());

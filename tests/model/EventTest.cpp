@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <latch>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -188,15 +189,27 @@ TEST(Event, EmptyHandlerRaisesBadFunctionCall)
     EXPECT_THROW(event.notify(), std::bad_function_call);
 }
 
-TEST(Event, HandleReleasedOnAnotherThreadAfterTheEventIsGone)
+// Released on one thread while another destroys the event, many times over so that the two
+// meet inside the subscription table (which ThreadSanitizer then watches).
+TEST(Event, HandleReleasedOnOneThreadWhileAnotherDestroysTheEvent)
 {
-    auto event = std::make_unique<Event>();
-    auto sub = event->subscribe([] {});
-    std::thread destroyer{[&] { event.reset(); }};
-    destroyer.join();
-    std::thread releaser{[&] { sub.release(); }};
-    releaser.join();
-    EXPECT_FALSE(sub.isActive());
+    for (int round = 0; round < 200; ++round)
+    {
+        auto event = std::make_unique<Event>();
+        auto sub = event->subscribe([] {});
+        std::latch start{2};
+        std::thread destroyer{[&] {
+            start.arrive_and_wait();
+            event.reset();
+        }};
+        std::thread releaser{[&] {
+            start.arrive_and_wait();
+            sub.release();
+        }};
+        destroyer.join();
+        releaser.join();
+        ASSERT_FALSE(sub.isActive()) << "round " << round;
+    }
 }
 
 TEST(Observable, SetAndModifyNotifyEvenWhenTheValueIsUnchanged)

@@ -58,7 +58,9 @@ void expect_out_of_range(const std::function<void()>& f, const std::string& mess
     catch (const std::out_of_range& e)
     {
         if (!message.empty())
+        {
             EXPECT_EQ(std::string{e.what()}, message);
+        }
     }
 }
 
@@ -171,7 +173,9 @@ TEST(SectionTree, LeafAtTimeDescendsIntoBranches)
         const auto found = leaf_at_time(c.time, song);
         ASSERT_EQ(found.has_value(), c.start.has_value()) << c.time;
         if (found)
+        {
             EXPECT_EQ(found->start, MusicalTime{*c.start}) << c.time;
+        }
     }
 }
 

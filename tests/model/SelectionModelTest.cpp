@@ -226,15 +226,19 @@ TEST_F(SelectionModelTest, TheClipboardTakesCopiesOfTheSelectedContent)
 
     model.set(section_selection({Path{4}, Path{1, 0}}));
     const auto song = rich_song();
+    std::vector<Section> selected;
+    project.song.read([&selected](const Song& current) {
+        selected = {std::get<std::vector<Section>>(current.sections[1].children)[0], current.sections[4]};
+    });
     auto clipboard = clipboard_from_selection(model, project);
     ASSERT_EQ(clipboard.index(), 1u);
     const auto& sections = std::get<1>(clipboard);
-    ASSERT_EQ(sections.size(), 2u);
+    EXPECT_EQ(sections, selected);
     EXPECT_EQ(sections[0].length, 20736);
     EXPECT_EQ(sections[1].length, 10368);
-    const auto copied = sections;
+    // Removing the sections from the song leaves the clipboard's copies as they were.
     apply(remove_sections{{Path{1}, Path{4}}});
-    EXPECT_EQ(std::get<1>(clipboard), copied);
+    EXPECT_EQ(std::get<1>(clipboard), selected);
 
     model.set(chord_selection({Path{0, 2}, Path{0, 0}}));
     clipboard = clipboard_from_selection(model, project);

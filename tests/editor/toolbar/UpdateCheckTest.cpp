@@ -66,7 +66,9 @@ TEST(UpdateCheck, AnnouncesOnlyANewerVersionWithASafeAddress)
         handle_version_response(answer, [&](juce::URL url) { shown = url; });
         EXPECT_EQ(shown.has_value(), announced) << answer.dump();
         if (shown)
+        {
             EXPECT_EQ(shown->toString(false), address);
+        }
     }
 }
 

@@ -20,6 +20,8 @@ EditorComponent::EditorComponent(Project& project_, Outputs& outputs_, Transport
       fileHandler(fileHandler_),
       chordPalette(project_, outputs_, chordSymbolisation, selection),
       projectSettings(project_, selection, transport_),
+      trackList(project_, outputs_, currentTrack, selection, inChordPalette),
+      pianoroll(project_, currentTrack, selection, frame, snapping, insertionHover, notePreviewPlayer, commandManager),
       toolbar(project_, selection, transport_, snapping, chordSymbolisation),
       menu(project_, frame, inChordPalette, chordPalette.notesToMatch, currentTrack, selection, clipboard,
            insertionHover, commandManager, fileHandler_),
@@ -82,8 +84,7 @@ nlohmann::json EditorComponent::getUiState()
     state["chord_symbolisation"] = chordSymbolisation.get();
     state["selection"] = selection.toJson();
     state["chord_palette"] = chordPalette.getUiState();
-    // Until the piano roll keeps a state of its own.
-    state["pianoroll"] = nlohmann::json::object();
+    state["pianoroll"] = pianoroll.getUiState();
     return state;
 }
 
@@ -113,6 +114,6 @@ void EditorComponent::readUiState(const nlohmann::json& state)
                                            std::numeric_limits<int>::max()));
     selection.fromJson(state.at("selection"));
     chordPalette.setUiState(state.at("chord_palette"));
-    state.at("pianoroll");
+    pianoroll.setUiState(state.at("pianoroll"));
 }
 } // namespace orbelane::music::ui

@@ -21,6 +21,8 @@
 #include "views/frame/InsertionHover.h"
 #include "views/frame/SongFrame.h"
 #include "views/palette/ChordPalette.h"
+#include "views/pianoroll/PianorollComponent.h"
+#include "views/tracklist/TrackListComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <nlohmann/json.hpp>
@@ -73,8 +75,8 @@ public:
     ChordPalette chordPalette;
     ProjectSettingsComponent projectSettings;
     juce::Component header;
-    juce::Component trackList;
-    juce::Component pianoroll;
+    TrackListComponent trackList;
+    PianorollComponent pianoroll;
     Toolbar toolbar;
     EditorMenu menu;
     MidiClipComponent midiClip;

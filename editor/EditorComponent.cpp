@@ -20,6 +20,8 @@ EditorComponent::EditorComponent(Project& project_, Outputs& outputs_, Transport
       fileHandler(fileHandler_),
       chordPalette(project_, outputs_, chordSymbolisation, selection),
       projectSettings(project_, selection, transport_),
+      header(project_, frame, selection, transport_, chordSymbolisation, snapping, insertionHover,
+             chordPalette.onSongChordSelected, commandManager),
       trackList(project_, outputs_, currentTrack, selection, inChordPalette),
       pianoroll(project_, currentTrack, selection, frame, snapping, insertionHover, notePreviewPlayer, commandManager),
       toolbar(project_, selection, transport_, snapping, chordSymbolisation),

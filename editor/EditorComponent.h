@@ -20,6 +20,7 @@
 #include "model/juce/StandaloneFileHandling.h"
 #include "views/frame/InsertionHover.h"
 #include "views/frame/SongFrame.h"
+#include "views/header/HeaderComponent.h"
 #include "views/palette/ChordPalette.h"
 #include "views/pianoroll/PianorollComponent.h"
 #include "views/tracklist/TrackListComponent.h"
@@ -74,7 +75,7 @@ public:
     // empty.
     ChordPalette chordPalette;
     ProjectSettingsComponent projectSettings;
-    juce::Component header;
+    HeaderComponent header;
     TrackListComponent trackList;
     PianorollComponent pianoroll;
     Toolbar toolbar;

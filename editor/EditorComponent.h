@@ -21,6 +21,7 @@
 #include "views/frame/InsertionHover.h"
 #include "views/frame/SongFrame.h"
 #include "views/header/HeaderComponent.h"
+#include "views/palette/ChordPalette.h"
 #include "views/pianoroll/PianorollComponent.h"
 #include "views/tracklist/TrackListComponent.h"
 
@@ -69,12 +70,10 @@ public:
     Observable<bool> inChordPalette{true};
     Observable<int> chordSymbolisation{static_cast<int>(ChordSymbolisation::pitch_names)};
     StandaloneFileHandling* fileHandler;
-    // Written by Find Matching Chords, read by the chord palette.
-    Observable<std::optional<NoteSelection>> notesToMatch;
 
     // The panels, each in its place of the layout; a panel not built yet leaves its place
     // empty.
-    juce::Component chordPalette;
+    ChordPalette chordPalette;
     ProjectSettingsComponent projectSettings;
     HeaderComponent header;
     TrackListComponent trackList;

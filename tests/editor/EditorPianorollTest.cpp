@@ -145,8 +145,8 @@ TEST_F(EditorPianoroll, TheContextMenuRunsTheEditorsCommandsAndHoldsTheHoverWhil
     mouse.click(grid(), at(all.front().position, all.front().pitch), juce::ModifierKeys::rightButtonModifier);
     ASSERT_TRUE(gui_test::choose_menu_item(mouse, "Find Matching Chords"));
     EXPECT_TRUE(gui_test::pump_until([&] { return editor.chordPalette.isVisible(); }));
-    ASSERT_TRUE(editor.notesToMatch.get().has_value());
-    EXPECT_EQ(editor.notesToMatch.get()->track, TrackHandle{bass});
+    ASSERT_TRUE(editor.chordPalette.notesToMatch.get().has_value());
+    EXPECT_EQ(editor.chordPalette.notesToMatch.get()->track, TrackHandle{bass});
 }
 
 TEST_F(EditorPianoroll, VelocityModeIsPartOfTheEditorStateAndABadOneKeepsTheMode)

@@ -9,6 +9,7 @@
 #include "model/NoteQueries.h"
 #include "model/Query.h"
 #include "model/ScaleQueries.h"
+#include "views/song/DragCursors.h"
 #include "model/SectionQueries.h"
 #include "model/TrackQueries.h"
 #include "views/pianoroll/PianorollGeometry.h"
@@ -434,8 +435,8 @@ void PianorollContentComponent::updateMouseCursor(const juce::MouseEvent& event)
         setMouseCursor(juce::MouseCursor::LeftRightResizeCursor);
         break;
     case NoteZone::whole:
-        setMouseCursor(event.mods.isAltDown() ? juce::MouseCursor::CopyingCursor
-                                              : juce::MouseCursor::UpDownLeftRightResizeCursor);
+        setMouseCursor(event.mods.isAltDown() ? make_copying_cursor()
+                                              : juce::MouseCursor(juce::MouseCursor::UpDownLeftRightResizeCursor));
         break;
     }
 }

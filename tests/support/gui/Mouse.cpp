@@ -23,10 +23,13 @@ void Mouse::move(juce::Component& target, juce::Point<float> position)
 
 void Mouse::down(juce::Component& target, juce::Point<float> position, juce::ModifierKeys button)
 {
+    // A popup menu may take its items away as soon as the mouse moves onto one.
+    const juce::Component::SafePointer<juce::Component> alive{&target};
     if (lastTarget != &target || lastPosition != position)
         send(target, position);
     buttons = button.withOnlyMouseButtons();
-    send(target, position);
+    if (alive != nullptr)
+        send(target, position);
 }
 
 void Mouse::dragTo(juce::Component& target, juce::Point<float> position)
@@ -36,16 +39,22 @@ void Mouse::dragTo(juce::Component& target, juce::Point<float> position)
 
 void Mouse::up(juce::Component& target, juce::Point<float> position)
 {
+    const juce::Component::SafePointer<juce::Component> alive{&target};
     if (lastTarget != &target || lastPosition != position)
         send(target, position);
     buttons = {};
-    send(target, position);
+    if (alive != nullptr)
+        send(target, position);
 }
 
 void Mouse::click(juce::Component& target, juce::Point<float> position, juce::ModifierKeys button)
 {
+    const juce::Component::SafePointer<juce::Component> alive{&target};
     down(target, position, button);
-    up(target, position);
+    if (alive != nullptr)
+        up(target, position);
+    else
+        buttons = {};
 }
 
 void Mouse::doubleClick(juce::Component& target, juce::Point<float> position)

@@ -1,5 +1,6 @@
 #include "engine/ChordPreviewPlayer.h"
 
+#include "model/JsonNumbers.h"
 #include "model/Query.h"
 #include "model/SongQueries.h"
 #include "model/TrackQueries.h"
@@ -165,11 +166,12 @@ void ChordPreviewPlayer::setSettings(const nlohmann::json& settings)
 {
     try
     {
-        // The octave menu offers 0 to 12; a negative octave can only come from a damaged state.
-        octave = std::max(0, settings.at("octave").get<int>());
-        strumming = MusicalTime{static_cast<std::int64_t>(settings.at("strumming").get<double>()
-                                                          * static_cast<double>(ticks_per_whole_note))};
-        velocity = settings.at("velocity").get<float>();
+        octave = integer_at<int>(settings, "octave", 0, highestOctave);
+        const auto strumWholeNotes = number_in_range(settings.at("strumming"), "strumming", 0.0,
+                                                     static_cast<double>(longestStrumming.ticks())
+                                                         / static_cast<double>(ticks_per_whole_note));
+        strumming = MusicalTime{static_cast<std::int64_t>(strumWholeNotes * static_cast<double>(ticks_per_whole_note))};
+        velocity = float_at(settings, "velocity", 0.0f, 1.0f);
     }
     catch (const std::exception& error)
     {

@@ -40,9 +40,13 @@ public:
     // voicing onto the chord track. A note beyond the MIDI range moves by octaves into it.
     NoteField voicedNotes(const Chord& chord, float v) const;
 
-    // {"octave", "strumming" (whole notes), "velocity"}. Reading stops at the first missing
-    // or mistyped key and prints why; the values read before it stay. A negative octave
-    // reads as 0.
+    // The octave menu's range; strumming and velocity as the menus could ever set them.
+    static constexpr int highestOctave = 12;
+    static constexpr MusicalTime longestStrumming = durations::whole_note;
+
+    // {"octave", "strumming" (whole notes), "velocity"}. Reading stops at the first missing,
+    // mistyped or out-of-range value (octave 0 to highestOctave, strumming 0 to
+    // longestStrumming, velocity 0 to 1) and prints why; the values read before it stay.
     nlohmann::json getSettings() const;
     void setSettings(const nlohmann::json& settings);
 

@@ -7,6 +7,7 @@ namespace orbelane::music
 HighResProjectPlayer::HighResProjectPlayer(Project& project)
     : ProjectPlayer(project), lastTickMs(platform::now_ms())
 {
+    nominalPeriodMs = periodMs;
 }
 
 HighResProjectPlayer::~HighResProjectPlayer()

@@ -34,8 +34,10 @@ void Outputs::noteOn(const std::string& instrument, int pitch, float velocity, d
     const auto truncatedVelocity = truncated_midi_velocity(velocity);
     if (trackPlugins != nullptr)
         trackPlugins->noteOn(instrument, pitch, truncatedVelocity, timeMs);
+    // One reference captured: the callable fits std::function's own storage, no allocation.
+    const NoteEvent event{timeMs, pitch, truncatedVelocity};
     soundfonts.withSource(instrument,
-                          [&](SoundfontAudioSource& source) { source.noteOn(pitch, truncatedVelocity, timeMs); });
+                          [&event](SoundfontAudioSource& source) { source.noteOn(event.key, event.velocity, event.timeMs); });
     directMidi.read([&](const std::optional<DirectMidiOut>& out) {
         if (out && out->id == instrument)
             out->noteOn(pitch, velocity, timeMs);
@@ -46,7 +48,8 @@ void Outputs::noteOff(const std::string& instrument, int pitch, double timeMs)
 {
     if (trackPlugins != nullptr)
         trackPlugins->noteOff(instrument, pitch, timeMs);
-    soundfonts.withSource(instrument, [&](SoundfontAudioSource& source) { source.noteOff(pitch, timeMs); });
+    const NoteEvent event{timeMs, pitch, 0};
+    soundfonts.withSource(instrument, [&event](SoundfontAudioSource& source) { source.noteOff(event.key, event.timeMs); });
     directMidi.read([&](const std::optional<DirectMidiOut>& out) {
         if (out && out->id == instrument)
             out->noteOff(pitch, timeMs);

@@ -2,6 +2,7 @@
 
 #include "model/NoteQueries.h"
 #include "model/SongQueries.h"
+#include "model/TempoRange.h"
 #include "platform/Clock.h"
 
 #include <algorithm>
@@ -16,6 +17,9 @@ namespace
 constexpr std::size_t reserved_tracks = 24;
 constexpr std::size_t reserved_notes = 24;
 constexpr std::size_t reserved_playing_entries = 124;
+// Room in each playing entry for an instrument string: a SoundFont file name or a Track
+// plugin's id fits, so a note-on copies its instrument without allocating.
+constexpr std::size_t reserved_instrument_length = 64;
 
 // Below this a track counts as silent: it starts no notes.
 constexpr float least_audible_volume = 1e-4f;
@@ -28,10 +32,13 @@ double clamp_elapsed(double elapsedMs)
     return std::isnan(elapsedMs) ? 0.0 : std::clamp(elapsedMs, 0.0, longest_period_ms);
 }
 
-// A tempo of 0, below 0 or not a number stands still rather than poisoning the arithmetic.
-bool is_usable_tempo(double bpm)
+// A tempo of 0, below 0 or not a finite number stands still; any other is held within the
+// tempos a song may have, so that a tick always lasts a finite, non-zero time.
+std::optional<double> playable_tempo(double bpm)
 {
-    return std::isfinite(bpm) && bpm > 0.0;
+    if (!std::isfinite(bpm) || bpm <= 0.0)
+        return std::nullopt;
+    return std::clamp(bpm, lowest_bpm, highest_bpm);
 }
 
 double ms_per_tick(double bpm)
@@ -66,7 +73,9 @@ ProjectPlayer::ProjectPlayer(Project& project)
 {
     trackCache.reserve(reserved_tracks);
     noteCache.reserve(reserved_notes);
-    playingEntries.reserve(reserved_playing_entries);
+    playingEntries.resize(reserved_playing_entries);
+    for (auto& entry : playingEntries)
+        entry.instrument.reserve(reserved_instrument_length);
     updatePlayRange();
     bpmSource(bpm);
 }
@@ -81,8 +90,14 @@ void ProjectPlayer::advance(double elapsedMs)
     now = platform::now_ms();
     updatePlayRange();
     bpmSource(bpm);
-    const auto ticks = ticksOfPeriod(clamp_elapsed(elapsedMs));
-    if (!playing)
+    const bool play = playing;
+    // A period that starts playback covers one period from now, as every later one does,
+    // not the time that passed while the player stood still (which after the timer started
+    // counts from the player's construction).
+    const auto starting = play && !playedLastPeriod && nominalPeriodMs > 0.0;
+    playedLastPeriod = play;
+    const auto ticks = ticksOfPeriod(clamp_elapsed(starting ? nominalPeriodMs : elapsedMs));
+    if (!play)
         stopAllNotes(0.0);
     else if (ticks)
         playPeriod(*ticks);
@@ -92,12 +107,21 @@ void ProjectPlayer::advance(double elapsedMs)
 // keeps pace with the clock over any number of periods.
 std::optional<MusicalTime> ProjectPlayer::ticksOfPeriod(double elapsedMs)
 {
-    if (!is_usable_tempo(bpm))
+    const auto tempo = playable_tempo(bpm);
+    if (!tempo)
+    {
+        carryMs = 0.0;
         return std::nullopt;
-    msPerTick = ms_per_tick(bpm);
-    const auto ticksA = whole_ticks_in(elapsedMs, bpm);
+    }
+    const auto tickMs = ms_per_tick(*tempo);
+    // The part of a tick still to come stays that part of a tick when the tempo changes: time
+    // that passed under a slow tempo must not come out at once under a fast one.
+    if (tickMs != msPerTick)
+        carryMs = msPerTick > 0.0 ? std::clamp(carryMs / msPerTick, 0.0, 1.0) * tickMs : 0.0;
+    msPerTick = tickMs;
+    const auto ticksA = whole_ticks_in(elapsedMs, *tempo);
     const auto restMs = elapsedMs - static_cast<double>(ticksA) * msPerTick + carryMs;
-    const auto ticksB = whole_ticks_in(restMs, bpm);
+    const auto ticksB = whole_ticks_in(restMs, *tempo);
     carryMs = restMs - static_cast<double>(ticksB) * msPerTick;
     return MusicalTime{ticksA + ticksB};
 }
@@ -175,21 +199,31 @@ void ProjectPlayer::playWindow(MusicalTime ticks, double offsetMs)
 // position jumped) ends at the window's start.
 void ProjectPlayer::endNotesLeavingWindow(MusicalTime windowEnd, double offsetMs)
 {
-    std::erase_if(playingEntries, [&](const PlayingEntry& entry) {
+    // Entries that stay move to the front by swapping, in their order, so that no slot loses
+    // its string's storage.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < soundingCount; ++i)
+    {
+        const auto& entry = playingEntries[i];
         const auto entryEnd = entry.start + entry.length;
         const auto overlapsWindow = entryEnd >= cursor && entry.start <= windowEnd;
         if (overlapsWindow && entryEnd > windowEnd)
-            return false;
+        {
+            if (kept != i)
+                std::swap(playingEntries[kept], playingEntries[i]);
+            ++kept;
+            continue;
+        }
         noteOff(entry.instrument, entry.pitch, overlapsWindow ? wallClockAt(entryEnd, offsetMs) : now + offsetMs);
-        return true;
-    });
+    }
+    soundingCount = kept;
 }
 
 // An edit in progress costs the notes of this window, never the timer's time.
 void ProjectPlayer::startNotesInWindow(MusicalTime windowEnd, double offsetMs)
 {
-    trackCache.clear();
-    project.song.tryRead([this](const Song& song) { all_track_handles_with_settings{}(song, trackCache); });
+    if (!project.song.tryRead([this](const Song& song) { all_track_handles_with_settings{}(song, trackCache); }))
+        return;
     for (const auto& track : trackCache)
         startTrackNotes(track, windowEnd, offsetMs);
 }
@@ -210,15 +244,26 @@ void ProjectPlayer::startTrackNotes(const all_track_handles_with_settings::Resul
         const auto& instrument = track.settings.instrument;
         noteOn(instrument, note.pitch, clamp_velocity(note.velocity * track.effectiveVolume),
                wallClockAt(note.position, offsetMs));
-        playingEntries.push_back({instrument, note.position, note.length, note.pitch});
+        addPlayingEntry(instrument, note);
     }
+}
+
+void ProjectPlayer::addPlayingEntry(const std::string& instrument, const Note& note)
+{
+    if (soundingCount == playingEntries.size())
+        playingEntries.emplace_back();
+    auto& entry = playingEntries[soundingCount++];
+    entry.instrument = instrument;
+    entry.start = note.position;
+    entry.length = note.length;
+    entry.pitch = note.pitch;
 }
 
 void ProjectPlayer::stopAllNotes(double offsetMs)
 {
-    for (const auto& entry : playingEntries)
-        noteOff(entry.instrument, entry.pitch, now + offsetMs);
-    playingEntries.clear();
+    for (std::size_t i = 0; i < soundingCount; ++i)
+        noteOff(playingEntries[i].instrument, playingEntries[i].pitch, now + offsetMs);
+    soundingCount = 0;
 }
 
 double ProjectPlayer::wallClockAt(MusicalTime time, double offsetMs) const

@@ -76,6 +76,10 @@ public:
     // front (the host's tempo), before the timer starts.
     TempoSource bpmSource;
 
+protected:
+    // The period at which the owner calls advance, when it has one (0 otherwise).
+    double nominalPeriodMs = 0.0;
+
 private:
     void playPeriod(MusicalTime ticks);
     void playAcrossRangeEnd(MusicalTime ticks, const PlayRange& range);
@@ -85,6 +89,7 @@ private:
     void startNotesInWindow(MusicalTime windowEnd, double offsetMs);
     void startTrackNotes(const all_track_handles_with_settings::ResultEntry& track, MusicalTime windowEnd,
                          double offsetMs);
+    void addPlayingEntry(const std::string& instrument, const Note& note);
     void stopAllNotes(double offsetMs);
     void storePlayRange(const PlayRange& range);
     void publishPosition(MusicalTime periodStart);
@@ -96,11 +101,15 @@ private:
     Project& project;
     std::vector<all_track_handles_with_settings::ResultEntry> trackCache;
     std::vector<Note> noteCache;
+    // The first soundingCount entries sound; the slots after them wait to be reused, so that a
+    // period allocates nothing once the song's instruments are known.
     std::vector<PlayingEntry> playingEntries;
+    std::size_t soundingCount = 0;
     // The clock when the current period began.
     double now = 0.0;
     // Elapsed time not yet turned into whole ticks.
     double carryMs = 0.0;
+    bool playedLastPeriod = false;
     double msPerTick = 0.0;
     // Where the current period has got to; published to position when the period ends.
     MusicalTime cursor;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <span>
 #include <stdexcept>
@@ -43,6 +44,15 @@ void add_synth_output(fluid_synth_t* synth, float* left, float* right, int numSa
     std::array<float*, 4> effects{left, right, left, right};
     fluid_synth_process(synth, numSamples, static_cast<int>(effects.size()), effects.data(),
                         static_cast<int>(dry.size()), dry.data());
+}
+
+bool holds_exactly(const juce::File& file, std::span<const std::byte> data)
+{
+    if (file.getSize() != static_cast<juce::int64>(data.size()))
+        return false;
+    juce::MemoryBlock content;
+    return file.loadFileAsData(content) && content.getSize() == data.size()
+           && std::memcmp(content.getData(), data.data(), data.size()) == 0;
 }
 
 // Another instance may be loading the file: it sees the old content or the new, never a part.
@@ -88,10 +98,21 @@ SoundfontAudioSource::SoundfontAudioSource()
     : settings{new_fluid_settings(), delete_fluid_settings}, synth{nullptr, delete_fluid_synth}
 {
     if (settings != nullptr)
+    {
+        // The render runs on the audio thread alone and must not allocate: FluidSynth renders
+        // reverb and chorus in an OpenMP region, whose team of one thread is allocated and
+        // freed in every block, so the synth plays dry and without threads of its own.
+        fluid_settings_setint(settings.get(), "synth.reverb.active", 0);
+        fluid_settings_setint(settings.get(), "synth.chorus.active", 0);
+        fluid_settings_setint(settings.get(), "synth.cpu-cores", 1);
+        // Set before the synth exists: changed later, the polyphony reallocates the voice
+        // tables in the next render.
+        fluid_settings_setint(settings.get(), "synth.polyphony", polyphony);
+        fluid_settings_getnum(settings.get(), "synth.sample-rate", &synthRate);
         synth.reset(new_fluid_synth(settings.get()));
+    }
     if (synth == nullptr)
         throw std::runtime_error("FluidSynth could not create a synthesizer");
-    fluid_synth_set_polyphony(synth.get(), polyphony);
     fluid_synth_set_gain(synth.get(), gain);
 }
 
@@ -103,7 +124,13 @@ void SoundfontAudioSource::prepareToPlay(int samplesPerBlockExpected, double sam
     if (!(sampleRate > 0.0))
         return;
     rateDivider = static_cast<int>(std::ceil(sampleRate / maxSynthRate));
-    set_synth_rate(synth.get(), sampleRate / rateDivider);
+    // A new rate queues an event for every voice, which only rendering takes off the queue;
+    // hosts prepare again and again, often at the rate the synth already has.
+    if (const auto rate = sampleRate / rateDivider; rate != synthRate)
+    {
+        set_synth_rate(synth.get(), rate);
+        synthRate = rate;
+    }
     if (rateDivider > 1)
         synthOutput.setSize(2, std::max(samplesPerBlockExpected, minSynthBlock) / rateDivider + 3);
     for (auto& upsampler : upsamplers)
@@ -169,9 +196,11 @@ bool SoundfontAudioSource::loadSoundfont(const juce::String& newPath)
 bool SoundfontAudioSource::loadSoundfont(std::span<const std::byte> data)
 {
     const auto file = orbelane::platform::temp_folder().getChildFile("last_used_soundfont.sf2");
+    // Every instance of every process loads the piano through the same file: it is written
+    // only when missing or different.
     if (data.empty())
         file.deleteFile();
-    else
+    else if (!holds_exactly(file, data))
         replace_file_content(file, data);
     return loadSoundfont(file.getFullPathName());
 }

@@ -66,6 +66,8 @@ private:
     Synth synth;
     int soundfontId = -1;
     juce::String path;
+    // The rate the synth was last given.
+    double synthRate = 0.0;
 
     orbelane::music::NoteEventQueue pendingNotes;
 

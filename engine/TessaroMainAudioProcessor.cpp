@@ -123,7 +123,22 @@ void TessaroMainAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, j
     // One window for both outputs, so the MIDI and the SoundFonts sound a note at one moment.
     const auto block = BlockWindow::endingNow(numSamples, sampleRate);
     midiOut.drainIntoBlock(midiMessages, block);
-    outputs.soundfonts.renderNextBlock({&buffer, 0, numSamples}, block);
+    renderSoundfonts(buffer, block);
+}
+
+void TessaroMainAudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    const auto numSamples = buffer.getNumSamples();
+    const auto sampleRate = getSampleRate();
+    if (sampleRate > 0.0 && numSamples > 0)
+        renderSoundfonts(buffer, BlockWindow::endingNow(numSamples, sampleRate));
+    buffer.clear();
+}
+
+void TessaroMainAudioProcessor::renderSoundfonts(juce::AudioBuffer<float>& buffer, const BlockWindow& block)
+{
+    outputs.soundfonts.renderNextBlock({&buffer, 0, buffer.getNumSamples()}, block);
 }
 
 void TessaroMainAudioProcessor::syncWithHostTransport()

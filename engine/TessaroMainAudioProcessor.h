@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/BlockPlacement.h"
 #include "engine/HighResProjectPlayer.h"
 #include "engine/MidiOutputQueue.h"
 #include "engine/Outputs.h"
@@ -51,6 +52,10 @@ public:
     // for the events it receives.
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
     using juce::AudioProcessor::processBlock;
+    // Silent, but the SoundFont instruments go on rendering: nothing else takes the notes and
+    // rate changes they queue off their queues. The host's MIDI passes unchanged.
+    void processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    using juce::AudioProcessor::processBlockBypassed;
 
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
@@ -94,6 +99,8 @@ private:
     // The open editor, when asked on the message thread.
     TessaroMainEditorState* openEditorState() const;
     void connectPlayer();
+    // Replaces the buffer with the sound of the SoundFont instruments for a block ending now.
+    void renderSoundfonts(juce::AudioBuffer<float>& buffer, const orbelane::music::BlockWindow& block);
     void readState(std::string_view text, orbelane::music::Song& song);
 
     EditorFactory makeEditor;

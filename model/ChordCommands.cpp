@@ -27,6 +27,10 @@ Section section_of_chords(const std::vector<ChordEntry>& entries)
 
 void insert_chords::apply(Song& song)
 {
+    // The note queries binary-search every note list, whatever order the caller built.
+    for (auto& entry : entries)
+        if (!std::is_sorted(entry.voicing.begin(), entry.voicing.end()))
+            std::sort(entry.voicing.begin(), entry.voicing.end());
     growth.reset();
     const auto parent = parent_path(path);
     if (parent.empty())

@@ -2,6 +2,7 @@
 
 #include "model/JsonNumbers.h"
 #include "model/Scales.h"
+#include "model/TempoRange.h"
 
 #include <algorithm>
 #include <limits>
@@ -16,7 +17,11 @@ namespace
 {
 using nlohmann::json;
 
-constexpr std::int64_t max_id = std::numeric_limits<std::uint32_t>::max();
+constexpr std::int64_t max_index = std::numeric_limits<std::uint32_t>::max();
+// The largest id of a track or section (or note-map key) a song may hold: the id counter,
+// raised past every loaded id, keeps room for two thousand million new ones and never has to
+// wrap onto ids in use.
+constexpr std::int64_t max_stored_id = 0x7fff'ffff;
 constexpr std::int64_t max_pitch = 127;
 
 template <typename T>
@@ -61,7 +66,7 @@ std::vector<Section> read_sections(const json& value, int depth);
 
 void read_section(const json& object, Section& section, int depth)
 {
-    section.id = integer_at<std::uint32_t>(object, "id");
+    section.id = integer_at<std::uint32_t>(object, "id", 0, max_stored_id);
     section.name = object.at("name").get<std::string>();
     section.color = object.at("color").get<Color>();
     section.length = time_at(object, "length");
@@ -92,7 +97,7 @@ std::map<std::uint32_t, std::vector<Note>> read_clip_by_track(const json& value)
     for (const auto& pair : require_array(value))
     {
         require_array(pair);
-        const auto id = static_cast<std::uint32_t>(integer_in_range(pair.at(0), "clipByTrack", 0, max_id));
+        const auto id = static_cast<std::uint32_t>(integer_in_range(pair.at(0), "clipByTrack", 0, max_stored_id));
         // The first pair of an id wins.
         clipByTrack.emplace(id, read_notes(pair.at(1)));
     }
@@ -300,7 +305,7 @@ void to_json(json& out, const Track& track)
 
 void from_json(const json& in, Track& track)
 {
-    track.id = integer_at<std::uint32_t>(in, "id");
+    track.id = integer_at<std::uint32_t>(in, "id", 0, max_stored_id);
     track.name = in.at("name").get<std::string>();
     read_settings_from(in, track.settings);
 }
@@ -332,9 +337,7 @@ void from_json(const json& in, Song& song)
 {
     song.name = in.at("name").get<std::string>();
     song.scale = in.at("scale").get<std::optional<Scale>>();
-    // A tempo of zero or less would stop or reverse time for the player.
-    song.bpm = number_in_range(in.at("bpm"), "bpm", std::numeric_limits<double>::denorm_min(),
-                               std::numeric_limits<double>::max());
+    song.bpm = number_in_range(in.at("bpm"), "bpm", lowest_bpm, highest_bpm);
     song.tracks = read_list<Track>(in.at("tracks"));
     song.sections = read_sections(in.at("sections"), 1);
     song.chord_track = in.at("chord_track").get<TrackSettings>();
@@ -371,7 +374,7 @@ std::set<Path> path_set_from_json(const nlohmann::json& in)
     {
         Path path;
         for (const auto& index : require_array(element.at("indices")))
-            path.push_back(static_cast<unsigned>(integer_in_range(index, "indices", 0, max_id)));
+            path.push_back(static_cast<unsigned>(integer_in_range(index, "indices", 0, max_index)));
         paths.insert(std::move(path));
     }
     return paths;

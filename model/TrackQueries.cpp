@@ -35,9 +35,16 @@ float effective_volume(const TrackSettings& settings, bool someSoloed)
 void all_track_handles_with_settings::operator()(const Song& song, std::vector<ResultEntry>& result) const
 {
     const bool someSoloed = some_track_soloed(song);
-    result.push_back({std::nullopt, song.chord_track, effective_volume(song.chord_track, someSoloed)});
-    for (const auto& track : song.tracks)
-        result.push_back({track.id, track.settings, effective_volume(track.settings, someSoloed)});
+    // Assigned in place, so that a caller asking every period keeps its strings' storage.
+    const auto fill = [someSoloed](ResultEntry& entry, TrackHandle track, const TrackSettings& settings) {
+        entry.track = track;
+        entry.settings = settings;
+        entry.effectiveVolume = effective_volume(settings, someSoloed);
+    };
+    result.resize(song.tracks.size() + 1);
+    fill(result.front(), std::nullopt, song.chord_track);
+    for (std::size_t i = 0; i < song.tracks.size(); ++i)
+        fill(result[i + 1], song.tracks[i].id, song.tracks[i].settings);
 }
 
 void effective_velocity::operator()(const Song& song, float& result) const

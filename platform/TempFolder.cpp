@@ -37,9 +37,11 @@ std::optional<std::string> runtime_folder()
     return std::string(value);
 }
 
-juce::File private_subfolder(const std::string& parent)
+// The folder name in parent, made private to this user if missing. An entry that someone
+// else planted there (a link, a file, another user's folder, one open to others) is refused.
+juce::File private_subfolder(const std::string& parent, const std::string& name)
 {
-    const auto path = parent + "/orbelane";
+    const auto path = parent + "/" + name;
     if (mkdir(path.c_str(), privateMode) != 0 && errno != EEXIST)
         throw_errno("cannot create " + path);
     if (!is_private_folder_of_this_user(path))
@@ -47,21 +49,14 @@ juce::File private_subfolder(const std::string& parent)
                                 path + " is not a private folder of this user");
     return juce::File(path);
 }
-
-juce::File random_folder_in_shared_temp()
-{
-    auto pattern = (std::filesystem::temp_directory_path() / "orbelane-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-        throw_errno("cannot create a folder like " + pattern);
-    return juce::File(pattern);
-}
 } // namespace
 
 juce::File temp_folder()
 {
     if (const auto runtime = runtime_folder())
-        return private_subfolder(*runtime);
-    static const juce::File folder = random_folder_in_shared_temp();
-    return folder;
+        return private_subfolder(*runtime, "orbelane");
+    // One folder per user, found again by every process, so that nothing piles up.
+    return private_subfolder(std::filesystem::temp_directory_path().string(),
+                             "orbelane-" + std::to_string(geteuid()));
 }
 } // namespace orbelane::platform

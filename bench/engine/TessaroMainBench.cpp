@@ -7,6 +7,10 @@
 //   and the blocks paced in real time (48 kHz, 256 samples). Counters in ms: placement_* is
 //   where a note-on lands against its time stamp; grid_* against the song's ideal grid anchored
 //   at the median offset, so the player's timer jitter counts too. Goal: p99 <= 1 ms.
+// BM_DirectMidiGridOverAMinute: as above for 60 s on a song of sixteenth notes, the host
+//   starting the player in its first block as a host does; every note-on against the song's
+//   ideal grid (anchored at the median offset), in ms: grid_p50, grid_p99, grid_max, and
+//   first_notes_max for the four notes the start plays first.
 // BM_PianoOnset: where each piano note starts sounding against its time stamp, in samples,
 //   on a clock the bench moves. onset_* is the whole delay; beyond_grid_* is what remains after
 //   FluidSynth's own 64-sample grid. Goal: beyond_grid_p99 <= 64.
@@ -362,6 +366,85 @@ void BM_DirectMidiOnsetRealTime(benchmark::State& state)
     }
 }
 BENCHMARK(BM_DirectMidiOnsetRealTime)->Iterations(1)->Unit(benchmark::kSecond);
+
+// Sixteenth notes for 64 s at 120 bpm, pitches rising through 48 values and starting over, so
+// that a note-on's pitch and how often it came before tell which note it is.
+constexpr int gridPitches = 48;
+constexpr int gridLowestPitch = 40;
+
+Song sixteenths_song(int numNotes)
+{
+    Track track;
+    track.settings.instrument = "direct_midi_out";
+    std::vector<Note> notes;
+    for (auto i = 0; i < numNotes; ++i)
+        notes.push_back({durations::sixteenth_note * MusicalTime{i}, durations::thirty_second_note,
+                         gridLowestPitch + i % gridPitches, 0.8f});
+    Section section;
+    section.length = durations::sixteenth_note * MusicalTime{numNotes};
+    Clips clips;
+    clips.clipByTrack[track.id] = std::move(notes);
+    section.children = std::move(clips);
+    Song song;
+    song.bpm = bpm;
+    song.tracks.push_back(std::move(track));
+    song.sections.push_back(std::move(section));
+    return song;
+}
+
+void BM_DirectMidiGridOverAMinute(benchmark::State& state)
+{
+    constexpr int blockSize = 256;
+    constexpr double blockMs = blockSize / sampleRate * 1000.0;
+    constexpr double seconds = 60.0;
+    constexpr double msPerSixteenth = 60000.0 / bpm / 4.0;
+    for (auto _ : state)
+    {
+        ManualTimeline::PlayingHead playHead;
+        TessaroMainAudioProcessor processor;
+        processor.setPlayHead(&playHead);
+        processor.setRateAndBufferSizeDetails(sampleRate, blockSize);
+        processor.prepareToPlay(sampleRate, blockSize);
+        load(processor, sixteenths_song(static_cast<int>((seconds + 4.0) * 1000.0 / msPerSixteenth)));
+
+        std::vector<std::pair<double, int>> onsets; // (ms of the clock, pitch)
+        onsets.reserve(1024);
+        juce::AudioBuffer<float> audio(2, blockSize);
+        juce::MidiBuffer block;
+        block.ensureSize(4096);
+        const auto start = std::chrono::steady_clock::now();
+        const auto numBlocks = static_cast<int>(seconds * 1000.0 / blockMs);
+        for (auto b = 0; b < numBlocks; ++b)
+        {
+            std::this_thread::sleep_until(start + std::chrono::duration<double, std::milli>(b * blockMs));
+            block.clear();
+            const auto blockEnd = platform::now_ms();
+            processor.processBlock(audio, block);
+            for (const auto event : block)
+                if (event.getMessage().isNoteOn())
+                    onsets.emplace_back(blockEnd - blockMs + event.samplePosition * 1000.0 / sampleRate,
+                                        event.getMessage().getNoteNumber());
+        }
+        processor.player.stopTimer();
+
+        std::array<int, gridPitches> seen{};
+        std::vector<double> offsets;
+        for (const auto& [timeMs, pitch] : onsets)
+        {
+            const auto index = pitch - gridLowestPitch + gridPitches * seen[static_cast<std::size_t>(pitch - gridLowestPitch)]++;
+            offsets.push_back(timeMs - index * msPerSixteenth);
+        }
+        const auto anchor = percentile(offsets, 0.5);
+        std::vector<double> grid;
+        for (const auto offset : offsets)
+            grid.push_back(std::abs(offset - anchor));
+        state.counters["notes"] = static_cast<double>(grid.size());
+        report(state, "grid_ms", grid);
+        state.counters["first_notes_max_ms"] =
+            percentile(std::vector<double>(grid.begin(), grid.begin() + std::min<std::ptrdiff_t>(4, std::ssize(grid))), 1.0);
+    }
+}
+BENCHMARK(BM_DirectMidiGridOverAMinute)->Iterations(1)->Unit(benchmark::kSecond);
 
 constexpr float audible = 1.0e-7f;
 

@@ -8,7 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
+#include <cstdlib>
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace orbelane::music
 {
@@ -21,6 +26,42 @@ TEST(AudioThread, TheCountSeesAnAllocation)
     const AllocationCount count;
     const auto allocated = std::make_unique<int>(1);
     EXPECT_EQ(count.get(), 1);
+}
+
+// FluidSynth and the libraries under it allocate through C.
+TEST(AudioThread, TheCountSeesCAllocationsAndFrees)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void*()> allocate;
+    };
+    const std::vector<Case> cases{
+        {"malloc", [] { return std::malloc(16); }},
+        {"calloc", [] { return std::calloc(2, 16); }},
+        {"realloc", [] { return std::realloc(nullptr, 16); }},
+        {"memalign", [] { return memalign(64, 64); }},
+        {"aligned_alloc", [] { return std::aligned_alloc(64, 64); }},
+        {"posix_memalign",
+         [] {
+             void* memory = nullptr;
+             return posix_memalign(&memory, 64, 64) == 0 ? memory : nullptr;
+         }},
+    };
+    for (const auto& [name, allocate] : cases)
+    {
+        SCOPED_TRACE(name);
+        void* volatile memory = nullptr;
+        {
+            const AllocationCount count;
+            memory = allocate();
+            EXPECT_GE(count.get(), 1);
+        }
+        ASSERT_NE(memory, nullptr);
+        const AllocationCount count;
+        std::free(memory);
+        EXPECT_EQ(count.get(), 1) << "free";
+    }
 }
 
 TEST(AudioThread, DrainingTheMidiQueueAllocatesNothing)

@@ -231,13 +231,68 @@ TEST_F(ChordPreviewTest, SettingsRoundTripThroughJson)
     EXPECT_EQ(player.getSettings(), (nlohmann::json{{"octave", 2}, {"strumming", 0.03125}, {"velocity", 0.5}}));
 }
 
-// Only a damaged state holds a negative octave; it must not push the voicing below MIDI.
-TEST_F(ChordPreviewTest, NegativeSavedOctaveReadsAsTheLowest)
+struct OutOfRangeSettingsCase
 {
-    player.setSettings({{"octave", -3}, {"strumming", 0.0}, {"velocity", 1.0}});
-    EXPECT_EQ(player.octave, 0);
-    EXPECT_EQ(player.voicedNotes(c_major, 1.0f),
-              (NoteField{{0, whole, 0, 1.0f}, {0, whole, 4, 1.0f}, {0, whole, 7, 1.0f}}));
+    const char* name;
+    nlohmann::json settings;
+    int octave;
+    const char* complaint;
+};
+
+class ChordPreviewOutOfRangeSettings : public ChordPreviewTest,
+                                       public ::testing::WithParamInterface<OutOfRangeSettingsCase>
+{
+};
+
+// A damaged state must neither push the voicing out of MIDI nor reach an undefined conversion:
+// an out-of-range value is a read error like a missing one.
+TEST_P(ChordPreviewOutOfRangeSettings, AreReadErrorsThatKeepTheValuesNotRead)
+{
+    player.strumming = 162;
+    player.velocity = 0.75f;
+    ::testing::internal::CaptureStdout();
+    player.setSettings(GetParam().settings);
+    const auto printed = ::testing::internal::GetCapturedStdout();
+
+    EXPECT_EQ(player.octave, GetParam().octave);
+    EXPECT_EQ(player.strumming, 162);
+    EXPECT_EQ(player.velocity, 0.75f);
+    EXPECT_NE(printed.find(GetParam().complaint), std::string::npos) << printed;
+    const auto notes = player.voicedNotes(c_major, 1.0f);
+    for (const auto& note : notes)
+        EXPECT_TRUE(note.pitch >= 0 && note.pitch <= 127) << note.pitch;
+}
+
+constexpr auto infinity = std::numeric_limits<double>::infinity();
+constexpr auto nan = std::numeric_limits<double>::quiet_NaN();
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, ChordPreviewOutOfRangeSettings,
+    ::testing::Values(
+        OutOfRangeSettingsCase{"negativeOctave", {{"octave", -3}, {"strumming", 0.0}, {"velocity", 1.0}}, 4, "octave"},
+        OutOfRangeSettingsCase{"hugeOctave", {{"octave", 2147483647}, {"strumming", 0.0}, {"velocity", 1.0}}, 4,
+                               "octave"},
+        OutOfRangeSettingsCase{"octaveBeyondInt", {{"octave", 1e30}, {"strumming", 0.0}, {"velocity", 1.0}}, 4,
+                               "octave"},
+        OutOfRangeSettingsCase{"hugeStrumming", {{"octave", 5}, {"strumming", 1e300}, {"velocity", 1.0}}, 5,
+                               "strumming"},
+        OutOfRangeSettingsCase{"infiniteStrumming", {{"octave", 5}, {"strumming", infinity}, {"velocity", 1.0}}, 5,
+                               "strumming"},
+        OutOfRangeSettingsCase{"nanStrumming", {{"octave", 5}, {"strumming", nan}, {"velocity", 1.0}}, 5,
+                               "strumming"},
+        OutOfRangeSettingsCase{"negativeStrumming", {{"octave", 5}, {"strumming", -0.5}, {"velocity", 1.0}}, 5,
+                               "strumming"},
+        OutOfRangeSettingsCase{"hugeVelocity", {{"octave", 5}, {"strumming", 0.015625}, {"velocity", 1e300}}, 5,
+                               "velocity"},
+        OutOfRangeSettingsCase{"nanVelocity", {{"octave", 5}, {"strumming", 0.015625}, {"velocity", nan}}, 5, "velocity"}),
+    [](const auto& info) { return std::string{info.param.name}; });
+
+TEST_F(ChordPreviewTest, SettingsAtTheEdgesOfTheirRangesAreRead)
+{
+    player.setSettings({{"octave", 12}, {"strumming", 1.0}, {"velocity", 0.0}});
+    EXPECT_EQ(player.octave, 12);
+    EXPECT_EQ(player.strumming, 10368);
+    EXPECT_EQ(player.velocity, 0.0f);
 }
 
 struct PartialSettingsCase

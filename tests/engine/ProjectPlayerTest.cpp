@@ -29,6 +29,12 @@ constexpr double ms_per_tick = 2000.0 / 10368.0;
 constexpr double period_ms = 17.0;
 constexpr std::int64_t ticks_per_period = 88; // 88.128, the rest is carried
 
+struct NoteEventTime
+{
+    int pitch;
+    double timeMs;
+};
+
 class ProjectPlayerTest : public ::testing::Test
 {
 protected:
@@ -399,6 +405,50 @@ INSTANTIATE_TEST_SUITE_P(Tempos, PlayerUnusableTempo,
                          ::testing::Values(0.0, -120.0, std::numeric_limits<double>::quiet_NaN(),
                                            std::numeric_limits<double>::infinity()));
 
+// The smallest positive double: a tick would last longer than any time there is.
+TEST_F(ProjectPlayerTest, ATempoTooSmallToMeanAnythingLeavesThePlayerPlayable)
+{
+    loadTrack({{0, 100, 60, 1.0f}, {2592, 100, 62, 1.0f}});
+    startPlayer();
+    auto hostTempo = 5e-324;
+    player->bpmSource = [&hostTempo](double& bpm) { bpm = hostTempo; };
+    for (int i = 0; i < 10; ++i)
+        period();
+    recorded.take();
+
+    hostTempo = 120.0;
+    player->position = 2592;
+    const auto start = period();
+    EXPECT_THAT(recorded.take(), EventsNear(std::vector{off("piano", 60, start), on("piano", 62, 0.9f, start)}));
+    // Up to one tick more, from the part of a tick carried over.
+    EXPECT_GE(player->position.load(), 2592 + ticks_per_period);
+    EXPECT_LE(player->position.load(), 2592 + ticks_per_period + 1);
+}
+
+// Time that passed under a very slow tempo is not released in a burst once the tempo is normal.
+TEST_F(ProjectPlayerTest, ATinyTempoFollowedByANormalOneKeepsTheNormalPace)
+{
+    std::vector<Note> quarters;
+    for (std::int64_t i = 0; i < 40; ++i)
+        quarters.push_back({i * 2592, 100, 60, 1.0f});
+    loadTrack(quarters);
+    startPlayer();
+    auto hostTempo = 1e-3;
+    player->bpmSource = [&hostTempo](double& bpm) { bpm = hostTempo; };
+    const auto periodsIn3s = static_cast<int>(3000.0 / period_ms);
+    for (int i = 0; i < periodsIn3s; ++i)
+        period();
+    recorded.take();
+
+    hostTempo = 120.0;
+    for (int i = 0; i < periodsIn3s; ++i)
+        period();
+    auto noteOns = 0;
+    for (const auto& event : recorded.take())
+        noteOns += event.on ? 1 : 0;
+    EXPECT_EQ(noteOns, 6) << "a quarter note every 500 ms";
+}
+
 struct ElapsedCase
 {
     double elapsedMs;
@@ -487,6 +537,45 @@ TEST_F(ProjectPlayerTest, PeriodThatCannotReadTheSongSkipsItsNotesButKeepsTime)
     period(34.0);
     EXPECT_EQ(player->position.load(), 3 * ticks_per_period);
 }
+
+class FirstPeriodAfterAStart : public ProjectPlayerTest, public ::testing::WithParamInterface<double>
+{
+};
+
+// However long ago the timer's last period was (its first one counts from the player's
+// construction), the notes the start plays lie on the grid of those that follow.
+TEST_P(FirstPeriodAfterAStart, PlaysItsNotesOnTheGridOfTheRest)
+{
+    constexpr std::int64_t step = 324; // a thirty-second note, 62.5 ms
+    std::vector<Note> notes;
+    for (std::int64_t i = 0; i < 40; ++i)
+        notes.push_back({i * step, 100, 40 + static_cast<int>(i), 1.0f});
+    loadTrack(notes);
+    HighResProjectPlayer highRes{project};
+    const auto callbacks = recorded.callbacks();
+    highRes.noteOn = callbacks.noteOn;
+    highRes.noteOff = callbacks.noteOff;
+
+    highRes.playing = true;
+    clock.now += GetParam();
+    highRes.hiResTimerCallback();
+    for (int i = 0; i < 100; ++i)
+    {
+        clock.now += period_ms;
+        highRes.hiResTimerCallback();
+    }
+
+    std::vector<NoteEventTime> onsets;
+    for (const auto& event : recorded.take())
+        if (event.on)
+            onsets.push_back({event.pitch, event.timeMs});
+    ASSERT_GE(onsets.size(), 20u);
+    const auto first = onsets.front().timeMs;
+    for (const auto& [pitch, timeMs] : onsets)
+        EXPECT_NEAR(timeMs - first, (pitch - 40) * step * ms_per_tick, ms_per_tick) << "pitch " << pitch;
+}
+
+INSTANTIATE_TEST_SUITE_P(SinceTheLastPeriod, FirstPeriodAfterAStart, ::testing::Values(17.0, 34.0, 200.0, 10'000.0));
 
 TEST_F(ProjectPlayerTest, HighResPlayerTakesElapsedTimeFromTheClock)
 {

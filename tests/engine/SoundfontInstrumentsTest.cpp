@@ -6,10 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <optional>
 #include <span>
 #include <string>
 #include <thread>
@@ -371,5 +375,72 @@ TEST_F(SoundfontInstrumentsTest, RendersWhileTheSongChangesItsInstruments)
     EXPECT_FALSE(isLoaded(instruments, "Strings.sf2"));
     EXPECT_TRUE(isLoaded(instruments, piano));
 }
+// Run by the test below as a process of its own, as a host loading Tessaro Main does.
+TEST(SoundfontInstrumentsProcess, DISABLED_LoadsTheBuiltInPiano)
+{
+    Project project;
+    project.history.apply(set_instrument{std::nullopt, "built_in_grand_piano"}, false);
+    const SoundfontInstruments instruments{project, juce::File{}};
+    auto loaded = false;
+    instruments.withSource("built_in_grand_piano", [&loaded](SoundfontAudioSource&) { loaded = true; });
+    EXPECT_TRUE(loaded);
+}
+
+// Sets an environment variable for the processes started while it lives (unset for nullptr).
+class ScopedVariable
+{
+public:
+    ScopedVariable(const char* name, const char* value) : name(name)
+    {
+        if (const auto* old = std::getenv(name))
+            previous = old;
+        value != nullptr ? setenv(name, value, 1) : unsetenv(name);
+    }
+    ~ScopedVariable() { previous ? setenv(name, previous->c_str(), 1) : unsetenv(name); }
+
+private:
+    const char* name;
+    std::optional<std::string> previous;
+};
+
+// Without $XDG_RUNTIME_DIR every process used to leave a folder with a copy of the piano behind.
+TEST(SoundfontInstruments, ProcessesLoadingThePianoShareOnePianoFileWrittenOnce)
+{
+    const auto shared = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                            .getNonexistentChildFile("tessaro-shared-temp", "");
+    ASSERT_TRUE(shared.createDirectory());
+    const ScopedVariable tmpdir{"TMPDIR", shared.getFullPathName().toRawUTF8()};
+    const ScopedVariable runtime{"XDG_RUNTIME_DIR", nullptr};
+    const auto loadInAnotherProcess = [] {
+        juce::ChildProcess child;
+        const juce::StringArray command{
+            juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName(),
+            "--gtest_filter=SoundfontInstrumentsProcess.DISABLED_LoadsTheBuiltInPiano", "--gtest_also_run_disabled_tests"};
+        ASSERT_TRUE(child.start(command));
+        const auto output = child.readAllProcessOutput();
+        EXPECT_TRUE(child.waitForProcessToFinish(60'000));
+        EXPECT_EQ(child.getExitCode(), 0u) << output;
+    };
+    const auto listing = [&shared] {
+        juce::StringArray paths;
+        for (const auto& entry : juce::RangedDirectoryIterator(shared, true, "*", juce::File::findFilesAndDirectories))
+            paths.add(entry.getFile().getRelativePathFrom(shared));
+        paths.sort(false);
+        return paths.joinIntoString(" ");
+    };
+    const auto folder = "orbelane-" + juce::String(static_cast<int>(geteuid()));
+    const auto piano = shared.getChildFile(folder).getChildFile("last_used_soundfont.sf2");
+
+    loadInAnotherProcess();
+    EXPECT_EQ(listing(), folder + " " + folder + "/last_used_soundfont.sf2");
+    const auto written = piano.getLastModificationTime();
+    std::this_thread::sleep_for(std::chrono::milliseconds{20});
+    loadInAnotherProcess();
+
+    EXPECT_EQ(listing(), folder + " " + folder + "/last_used_soundfont.sf2");
+    EXPECT_EQ(piano.getLastModificationTime(), written) << "the second process found the piano there";
+    shared.deleteRecursively();
+}
+
 } // namespace
 } // namespace orbelane::music

@@ -80,5 +80,53 @@ TEST(TessaroMainAudioThread, ProcessBlockAllocatesNothingWhilePianoAndMidiPlay)
     EXPECT_GE(events, 6) << "the song played";
     EXPECT_GT(audio.getMagnitude(0, blockSize), 0.0f) << "the piano sounded";
 }
+// Instrument names longer than a string keeps inline, as the piano's is.
+TEST(TessaroMainPlayer, APeriodAllocatesNothingOnceTheSongsTracksAreKnown)
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 816; // 17 ms, one block a period
+    testing::ManualClock clock;
+    TessaroMainAudioProcessor processor;
+    processor.player.stopTimer();
+    processor.setRateAndBufferSizeDetails(sampleRate, blockSize);
+    processor.prepareToPlay(sampleRate, blockSize);
+    auto song = testing::quarter_note_song("direct_midi_out");
+    auto piano = song.tracks.front();
+    piano.id = next_unique_id();
+    piano.settings.instrument = "built_in_grand_piano";
+    auto& clips = std::get<Clips>(song.sections.front().children);
+    clips.clipByTrack[piano.id] = clips.clipByTrack.begin()->second;
+    song.tracks.push_back(piano);
+    song.chord_track.instrument = "built_in_grand_piano";
+    clips.chords.push_back({{0, {4, 7}}, durations::four_whole_notes,
+                            {{0, durations::whole_note, 48, 0.8f}, {0, durations::whole_note, 52, 0.8f}}});
+    processor.project.replaceSong(song);
+    processor.player.playing = true;
+
+    juce::AudioBuffer<float> audio(2, blockSize);
+    juce::MidiBuffer midi;
+    midi.ensureSize(16384);
+    auto allocated = 0;
+    auto events = 0;
+    // The first pass through the song (8 s) meets every track and note; the second counts.
+    const auto periodsPerPass = static_cast<int>(8000.0 / HighResProjectPlayer::periodMs) + 1;
+    for (auto period = 0; period < 2 * periodsPerPass; ++period)
+    {
+        clock.now += HighResProjectPlayer::periodMs;
+        {
+            const orbelane::testing::AllocationCount count;
+            processor.player.hiResTimerCallback();
+            if (period >= periodsPerPass)
+                allocated += count.get();
+        }
+        midi.clear();
+        processor.processBlock(audio, midi);
+        events += period >= periodsPerPass ? midi.getNumEvents() : 0;
+    }
+    processor.releaseResources();
+
+    EXPECT_EQ(allocated, 0);
+    EXPECT_GE(events, 16) << "the second pass played";
+}
 } // namespace
 } // namespace orbelane::music

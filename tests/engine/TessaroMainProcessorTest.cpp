@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <optional>
+#include <span>
 #include <thread>
 
 namespace orbelane::music
@@ -367,5 +368,42 @@ TEST_F(TessaroMainOnManualClock, DirectMidiNotesLandWhereTheirTimeStampsPutThem)
             << i;
     }
 }
+// FluidSynth takes queued events (a rate change is one per voice) off its queue only when it
+// renders. Hosts prepare again and again, also while they keep Main bypassed: the queue must
+// not fill, or a later rate change is lost and the piano plays at a stale rate.
+TEST_F(TessaroMainOnManualClock, ABypassedMainFollowsEveryRateChangeAndPlaysAtTheRightPitch)
+{
+    processor.project.replaceSong(testing::single_note_song("built_in_grand_piano", 69, durations::whole_note));
+    juce::AudioBuffer<float> audio(2, blockSize);
+    juce::MidiBuffer midi;
+    for (auto i = 0; i < 64; ++i)
+        processor.prepareToPlay(44100.0, blockSize);
+    for (auto i = 0; i < 40; ++i)
+    {
+        const auto rate = i % 2 == 0 ? 44100.0 : sampleRate;
+        processor.setRateAndBufferSizeDetails(rate, blockSize);
+        processor.prepareToPlay(rate, blockSize);
+        for (auto b = 0; b < 3; ++b)
+        {
+            clock.now += 10.0;
+            processor.processBlockBypassed(audio, midi);
+            EXPECT_EQ(audio.getMagnitude(0, blockSize), 0.0f) << "bypassed means silent";
+        }
+    }
+
+    processor.outputs.noteOn("built_in_grand_piano", 69, 1.0f, clock.now + 5.0);
+    std::vector<float> left;
+    for (auto b = 0; b < 50; ++b)
+    {
+        clock.now += 10.0;
+        midi.clear();
+        processor.processBlock(audio, midi);
+        left.insert(left.end(), audio.getReadPointer(0), audio.getReadPointer(0) + blockSize);
+    }
+    const auto pitch = testing::fundamental_hz(std::span<const float>{left}.subspan(14400, 4800), sampleRate);
+    ASSERT_TRUE(pitch.has_value());
+    EXPECT_NEAR(*pitch, 440.0, 2.0);
+}
+
 } // namespace
 } // namespace orbelane::music

@@ -2,10 +2,13 @@
 
 #include "model/ChordCommands.h"
 #include "model/NoteCommands.h"
+#include "model/NoteQueries.h"
 #include "model/SectionTree.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace orbelane::music::testing
@@ -30,6 +33,26 @@ std::vector<Note> notes_of(std::uint32_t track, const Path& path, const Song& so
     const auto& byTrack = clips_at(path, song).clipByTrack;
     const auto found = byTrack.find(track);
     return found == byTrack.end() ? std::vector<Note>{} : found->second;
+}
+
+MusicalTime song_length_of(const Song& song)
+{
+    MusicalTime length;
+    for (const auto& section : song.sections)
+        length += section.length;
+    return length;
+}
+
+void for_each_voicing(const Section& section, const std::function<void(const std::vector<Note>&)>& visit)
+{
+    if (const auto* clips = std::get_if<Clips>(&section.children))
+    {
+        for (const auto& chordEntry : clips->chords)
+            visit(chordEntry.voicing);
+        return;
+    }
+    for (const auto& subsection : std::get<std::vector<Section>>(section.children))
+        for_each_voicing(subsection, visit);
 }
 
 std::vector<std::int32_t> roots_of(const Path& path, const Song& song)
@@ -201,6 +224,51 @@ TEST(InsertChords, IntoABranchWithoutSubsectionsIgnoresTheIndex)
     EXPECT_EQ(roots_of(Path{0}, song), (std::vector<std::int32_t>{0, 7}));
     command.undo(song);
     EXPECT_TRUE(clips_at(Path{0}, song).chords.empty());
+}
+
+// The note queries binary-search the voicings: a voicing stored out of order hides notes.
+TEST(InsertChords, StoresEveryVoicingSortedWhateverOrderItCameIn)
+{
+    const std::vector<Note> unsorted{note(5184, 2592, 64), note(0, 2592, 67), note(0, 2592, 60)};
+    struct Case
+    {
+        const char* name;
+        std::vector<Section> sections;
+        Path path;
+    };
+    const std::vector<Case> cases{
+        {"into a leaf", {leaf(41472, {entry(0, 10368)})}, Path{0, 0}},
+        {"as a new top-level section", {leaf(41472)}, Path{0}},
+        {"into a branch without subsections", {branch(41472, {})}, Path{0, 0}},
+        {"as a new subsection", {branch(41472, {leaf(41472)})}, Path{0, 0}},
+    };
+    for (const auto& [name, sections, path] : cases)
+    {
+        SCOPED_TRACE(name);
+        auto song = song_of(sections);
+        insert_chords command{{entry(0, 10368, unsorted)}, path};
+        command.apply(song);
+        std::vector<Note> heard;
+        notes_in_region{std::nullopt, 0, song_length_of(song), 0, 127}(song, heard);
+        EXPECT_EQ(heard.size(), unsorted.size());
+        for (const auto& section : song.sections)
+            for_each_voicing(section, [](const std::vector<Note>& voicing) {
+                EXPECT_TRUE(std::is_sorted(voicing.begin(), voicing.end()));
+            });
+    }
+}
+
+TEST(ReplaceChordAt, KeepsAVoicingSortedThatTheStretchReorders)
+{
+    auto song = song_of({leaf(41472, {entry(0, 10368)})});
+    // Stretched to 10368, the first note sorts after the second.
+    replace_chord_at command{Path{0, 0}, {entry(9, 2592, {note(0, 2592, 57), note(0, 5000, 69)})}};
+    command.apply(song);
+    const auto& voicing = chord_entry_at(Path{0, 0}, song).voicing;
+    EXPECT_TRUE(std::is_sorted(voicing.begin(), voicing.end()));
+    std::vector<Note> heard;
+    notes_in_region{std::nullopt, 0, 41472, 57, 57}(song, heard);
+    EXPECT_EQ(heard.size(), 1u);
 }
 
 TEST(ReplaceChordAt, TheReplacementTakesTheOldLengthAndStretchesItsVoicing)

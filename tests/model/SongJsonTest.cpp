@@ -1,5 +1,6 @@
 #include "SongJsonFixtures.h"
 
+#include "model/Ids.h"
 #include "model/JsonNumbers.h"
 #include "model/SongJson.h"
 
@@ -152,6 +153,9 @@ TEST(SongJson, RefusesNumbersOutOfRangeForTheirField)
         {verse + "/length", -4.0},
         {verse + "/id", -1},
         {verse + "/id", 4294967296},
+        {verse + "/id", 2147483648},
+        {"/tracks/0/id", 4294967295},
+        {verse + "/children/clips/clipByTrack/0/0", 2147483648},
         {verse + "/id", 1e20},
         {verse + "/color/r", 256},
         {verse + "/children/clips/chords/0/chord/root", 2147483648},
@@ -164,6 +168,9 @@ TEST(SongJson, RefusesNumbersOutOfRangeForTheirField)
         {"/chord_track/pan", -1e39},
         {"/bpm", 0},
         {"/bpm", -120},
+        {"/bpm", 5e-324},
+        {"/bpm", 0.5},
+        {"/bpm", 1e300},
         {"/looping/_end", -1},
     };
     for (const auto& [pointer, value] : cases)
@@ -205,6 +212,22 @@ TEST(SongJson, AcceptsAnyNumberThatFitsItsField)
     text[json::json_pointer(verse + "/length")] = 4;
     text[json::json_pointer("/bpm")] = 96.5;
     EXPECT_EQ(song_from(text), nested_fixture_song());
+}
+
+// Ids up to 2^31 - 1 are read; the counter goes on above them, far from wrapping.
+constexpr std::uint32_t max_stored_id = 0x7fff'ffff;
+
+TEST(SongJson, ReadsIdsUpToTheCapAndTheCounterGoesOnAboveThem)
+{
+    auto text = json::parse(nested_fixture_text);
+    text[json::json_pointer(verse + "/id")] = max_stored_id;
+    text[json::json_pointer("/tracks/0/id")] = max_stored_id - 1;
+    text[json::json_pointer(verse + "/children/clips/clipByTrack/0/0")] = max_stored_id - 2;
+    const auto song = song_from(text);
+    const auto saved = unique_id_counter.load();
+    raise_id_counter_above(song);
+    EXPECT_EQ(Track{}.id, max_stored_id + 1);
+    unique_id_counter = saved;
 }
 
 TEST(SongJson, SortsTheNotesOfAVectorReadOutOfOrder)

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
+#include <stdexcept>
 #include <set>
 
 namespace orbelane::music
@@ -133,6 +135,19 @@ TEST(Song, RaisingTheCounterPassesEveryLoadedId)
         const auto largest = std::max({c.trackId, c.sectionId, c.noteKey});
         EXPECT_EQ(Track{}.id, largest + 1);
     }
+}
+
+// A counter that wrapped would hand out the ids of live tracks and subscriptions again.
+TEST(Song, TheIdCounterRefusesToWrap)
+{
+    const auto saved = unique_id_counter.load();
+    constexpr auto last = std::numeric_limits<std::uint32_t>::max();
+    unique_id_counter = last - 1;
+    EXPECT_EQ(next_unique_id(), last);
+    EXPECT_THROW(next_unique_id(), std::overflow_error);
+    EXPECT_THROW(static_cast<void>(Track{}), std::overflow_error);
+    EXPECT_EQ(unique_id_counter.load(), last);
+    unique_id_counter = saved;
 }
 
 TEST(Song, RaisingTheCounterNeverLowersIt)

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <system_error>
+
+#include <unistd.h>
 
 #include <sys/stat.h>
 
@@ -43,8 +47,13 @@ TEST(TempFolder, IsOrbelaneInsideAPrivateRuntimeFolder)
     EXPECT_EQ(temp_folder(), folder);
 }
 
-// Everything here runs in one process: the shared-folder fallback is made once per process.
-TEST(TempFolder, FallsBackToAFolderOfRandomNameInTheSharedTempFolder)
+juce::String shared_folder_name()
+{
+    return "orbelane-" + juce::String(static_cast<int>(geteuid()));
+}
+
+// One folder per user, reused by every process, instead of a new one that nobody removes.
+TEST(TempFolder, FallsBackToThisUsersFolderInTheSharedTempFolder)
 {
     const ScratchFolder scratch;
     const auto shared = scratch.folder_named("shared");
@@ -66,42 +75,69 @@ TEST(TempFolder, FallsBackToAFolderOfRandomNameInTheSharedTempFolder)
 
         const auto folder = temp_folder();
 
-        EXPECT_EQ(folder.getParentDirectory(), shared);
-        EXPECT_TRUE(folder.getFileName().startsWith("orbelane-"));
-        EXPECT_NE(folder.getFileName(), "orbelane-XXXXXX");
+        EXPECT_EQ(folder, shared.getChildFile(shared_folder_name()));
         EXPECT_TRUE(folder.isDirectory());
         EXPECT_EQ(permissions_of(folder), 0700u);
     }
+    EXPECT_EQ(shared.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1);
     EXPECT_FALSE(openRuntime.getChildFile("orbelane").exists());
 }
+
+struct PlantedEntry
+{
+    const char* what;
+    std::function<void(const juce::File& entry, const juce::File& elsewhere)> plant;
+};
+
+const PlantedEntry planted_entries[] = {
+    {"symbolic link to a folder",
+     [](const juce::File& entry, const juce::File& elsewhere) { elsewhere.createSymbolicLink(entry, false); }},
+    {"plain file", [](const juce::File& entry, const juce::File&) { entry.replaceWithText("x"); }},
+    {"folder open to others",
+     [](const juce::File& entry, const juce::File&) {
+         entry.createDirectory();
+         chmod(entry.getFullPathName().toRawUTF8(), 0777);
+     }},
+    {"folder of another user",
+     [](const juce::File& entry, const juce::File&) {
+         entry.createDirectory();
+         chmod(entry.getFullPathName().toRawUTF8(), 0700);
+         // Only a privileged test run can give a folder away; otherwise the case is the
+         // open folder's again.
+         if (chown(entry.getFullPathName().toRawUTF8(), geteuid() + 1, static_cast<gid_t>(-1)) != 0)
+             chmod(entry.getFullPathName().toRawUTF8(), 0777);
+     }},
+};
 
 TEST(TempFolder, RefusesAnOrbelaneEntryThatIsNotAPrivateFolder)
 {
     const ScratchFolder scratch;
     const auto elsewhere = scratch.folder_named("elsewhere");
-    struct Case
+    for (const auto& [what, plant] : planted_entries)
     {
-        const char* what;
-        std::function<void(const juce::File&)> plant;
-    };
-    const Case cases[] = {
-        {"symbolic link to a folder",
-         [&](const juce::File& entry) { elsewhere.createSymbolicLink(entry, false); }},
-        {"plain file", [](const juce::File& entry) { entry.replaceWithText("x"); }},
-        {"folder open to others",
-         [](const juce::File& entry) {
-             entry.createDirectory();
-             chmod(entry.getFullPathName().toRawUTF8(), 0777);
-         }},
-    };
-    for (const auto& testCase : cases)
-    {
-        SCOPED_TRACE(testCase.what);
-        const auto runtime = private_folder(scratch, juce::String("runtime-") + testCase.what);
-        testCase.plant(runtime.getChildFile("orbelane"));
+        SCOPED_TRACE(what);
+        const auto runtime = private_folder(scratch, juce::String("runtime-") + what);
+        plant(runtime.getChildFile("orbelane"), elsewhere);
         const ScopedEnvironment env("XDG_RUNTIME_DIR", runtime.getFullPathName().toStdString());
 
         EXPECT_THROW(temp_folder(), std::system_error);
+    }
+}
+
+TEST(TempFolder, RefusesAnEntryInTheSharedTempFolderThatIsNotThisUsersPrivateFolder)
+{
+    const ScratchFolder scratch;
+    const auto elsewhere = scratch.folder_named("elsewhere");
+    const ScopedEnvironment env("XDG_RUNTIME_DIR", std::nullopt);
+    for (const auto& [what, plant] : planted_entries)
+    {
+        SCOPED_TRACE(what);
+        const auto shared = scratch.folder_named(juce::String("shared-") + what);
+        const ScopedEnvironment tmpdir("TMPDIR", shared.getFullPathName().toStdString());
+        plant(shared.getChildFile(shared_folder_name()), elsewhere);
+
+        EXPECT_THROW(temp_folder(), std::system_error);
+        EXPECT_EQ(elsewhere.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0);
     }
 }
 } // namespace

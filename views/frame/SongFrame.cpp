@@ -79,6 +79,11 @@ SongFrame zoom_horizontally(const SongFrame& frame, float factor)
     return zoom_widths(frame, factor, frame.width * 0.5 + frame.x);
 }
 
+SongFrame zoom_horizontally_at(const SongFrame& frame, float factor, double contentX)
+{
+    return zoom_widths(frame, factor, contentX);
+}
+
 SongFrame zoom_vertically(const SongFrame& frame, float factor)
 {
     return zoom_heights(frame, factor, frame.height * 0.5 + frame.y);

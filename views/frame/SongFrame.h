@@ -40,6 +40,8 @@ inline constexpr float zoom_out_factor = 0.8333333f;
 
 // Zooms whole notes, keeping the time at the middle of the visible width in place.
 SongFrame zoom_horizontally(const SongFrame& frame, float factor);
+// Zooms whole notes, keeping content pixel contentX (view x plus the scroll offset) in place.
+SongFrame zoom_horizontally_at(const SongFrame& frame, float factor, double contentX);
 // Zooms pitch rows, keeping the row at the middle of the visible height in place.
 SongFrame zoom_vertically(const SongFrame& frame, float factor);
 // The pinch zoom of the views: pitch rows with Alt held, else whole notes, keeping what is

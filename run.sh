@@ -13,9 +13,6 @@ for bundle in "$root"/build/release/*/*_artefacts/Release/VST3/*.vst3; do
     echo "Installed $HOME/.vst3/$(basename "$bundle")"
 done
 
-app=$(echo "$root"/build/release/standalone/*_artefacts/Release/Tessaro)
-if [ -x "$app" ]; then
-    exec "$app" "$@"
-else
-    echo "Tessaro itself is not built yet; only the plugins above were installed."
-fi
+app=$root/build/release/standalone/Tessaro
+"$root/scripts/install-desktop.sh" "$app"
+exec "$HOME/.local/bin/tessaro" "$@"

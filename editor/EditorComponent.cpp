@@ -18,10 +18,15 @@ EditorComponent::EditorComponent(Project& project_, Outputs& outputs_, Transport
       currentTrack(project_),
       selection(project_),
       fileHandler(fileHandler_),
+      chordPalette(project_, outputs_, chordSymbolisation, selection),
       projectSettings(project_, selection, transport_),
+      header(project_, frame, selection, transport_, chordSymbolisation, snapping, insertionHover,
+             chordPalette.onSongChordSelected, commandManager),
+      trackList(project_, outputs_, currentTrack, selection, inChordPalette),
+      pianoroll(project_, currentTrack, selection, frame, snapping, insertionHover, notePreviewPlayer, commandManager),
       toolbar(project_, selection, transport_, snapping, chordSymbolisation),
-      menu(project_, frame, inChordPalette, notesToMatch, currentTrack, selection, clipboard, insertionHover,
-           commandManager, fileHandler_),
+      menu(project_, frame, inChordPalette, chordPalette.notesToMatch, currentTrack, selection, clipboard,
+           insertionHover, commandManager, fileHandler_),
       midiClip(project_, selection, currentTrack)
 {
     setLookAndFeel(&lookAndFeel.get());
@@ -80,9 +85,8 @@ nlohmann::json EditorComponent::getUiState()
     state["in_chord_palette"] = inChordPalette.get();
     state["chord_symbolisation"] = chordSymbolisation.get();
     state["selection"] = selection.toJson();
-    // Until the chord palette and the piano roll keep a state of their own.
-    state["chord_palette"] = nlohmann::json::object();
-    state["pianoroll"] = nlohmann::json::object();
+    state["chord_palette"] = chordPalette.getUiState();
+    state["pianoroll"] = pianoroll.getUiState();
     return state;
 }
 
@@ -111,7 +115,7 @@ void EditorComponent::readUiState(const nlohmann::json& state)
     chordSymbolisation.set(integer_at<int>(state, "chord_symbolisation", std::numeric_limits<int>::min(),
                                            std::numeric_limits<int>::max()));
     selection.fromJson(state.at("selection"));
-    state.at("chord_palette");
-    state.at("pianoroll");
+    chordPalette.setUiState(state.at("chord_palette"));
+    pianoroll.setUiState(state.at("pianoroll"));
 }
 } // namespace orbelane::music::ui

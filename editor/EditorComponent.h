@@ -20,6 +20,10 @@
 #include "model/juce/StandaloneFileHandling.h"
 #include "views/frame/InsertionHover.h"
 #include "views/frame/SongFrame.h"
+#include "views/header/HeaderComponent.h"
+#include "views/palette/ChordPalette.h"
+#include "views/pianoroll/PianorollComponent.h"
+#include "views/tracklist/TrackListComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <nlohmann/json.hpp>
@@ -66,16 +70,14 @@ public:
     Observable<bool> inChordPalette{true};
     Observable<int> chordSymbolisation{static_cast<int>(ChordSymbolisation::pitch_names)};
     StandaloneFileHandling* fileHandler;
-    // Written by Find Matching Chords, read by the chord palette.
-    Observable<std::optional<NoteSelection>> notesToMatch;
 
     // The panels, each in its place of the layout; a panel not built yet leaves its place
     // empty.
-    juce::Component chordPalette;
+    ChordPalette chordPalette;
     ProjectSettingsComponent projectSettings;
-    juce::Component header;
-    juce::Component trackList;
-    juce::Component pianoroll;
+    HeaderComponent header;
+    TrackListComponent trackList;
+    PianorollComponent pianoroll;
     Toolbar toolbar;
     EditorMenu menu;
     MidiClipComponent midiClip;

@@ -96,7 +96,9 @@ Outputs::AvailableOutputs Outputs::availableOutputs() const
         outputs[output_kind::soundfont] = soundfonts.availableInstruments();
     if (const auto direct = directMidiOut())
         outputs[output_kind::directMidi] = {{direct->name, direct->id}};
-    outputs[output_kind::trackPlugin] = trackPlugins != nullptr ? trackPlugins->connectedInstances() : OutputList{};
+    // Without the Track link (the standalone program) the Track-plugin kind does not exist.
+    if (trackPlugins != nullptr)
+        outputs[output_kind::trackPlugin] = trackPlugins->connectedInstances();
     return outputs;
 }
 
@@ -119,12 +121,15 @@ juce::PopupMenu Outputs::buildOutputMenu(const AvailableOutputs& outputs, const 
         for (const auto& [name, id] : direct->second)
             add_item(menu, "Tessaro Main Midi Out", id, currentInstrument, onSelect);
 
-    juce::PopupMenu trackPluginMenu;
-    add_item(trackPluginMenu, "Auto-connect to next plugin instance", default_instrument, currentInstrument, onSelect);
     if (const auto plugins = outputs.find(output_kind::trackPlugin); plugins != outputs.end())
+    {
+        juce::PopupMenu trackPluginMenu;
+        add_item(trackPluginMenu, "Auto-connect to next plugin instance", default_instrument, currentInstrument,
+                 onSelect);
         for (const auto& [name, id] : plugins->second)
             add_item(trackPluginMenu, name, id, currentInstrument, onSelect);
-    menu.addSubMenu("Tessaro Track Plugin", trackPluginMenu);
+        menu.addSubMenu("Tessaro Track Plugin", trackPluginMenu);
+    }
 
     if (const auto instruments = outputs.find(output_kind::soundfont); instruments != outputs.end())
     {

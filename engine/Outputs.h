@@ -65,7 +65,7 @@ public:
     int outputKind(const std::string& instrument) const;
 
     // The output menu of a track: "Tessaro Main Midi Out" when the direct MIDI output exists,
-    // the submenu "Tessaro Track Plugin", and "Built-In Instruments" when SoundFonts are offered;
+    // the submenu "Tessaro Track Plugin" when the Track link exists, and "Built-In Instruments" when SoundFonts are offered;
     // the item of currentInstrument is ticked, and choosing an item calls onSelect with its
     // instrument string.
     static juce::PopupMenu buildOutputMenu(const AvailableOutputs& outputs, const std::string& currentInstrument,

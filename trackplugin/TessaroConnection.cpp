@@ -37,8 +37,8 @@ void TessaroConnection::attemptConnect()
 // Only a listener on this computer that runs as this user is Tessaro Main to us.
 bool TessaroConnection::connectToMain()
 {
-    auto socket = std::make_unique<juce::StreamingSocket>();
-    if (!socket->connect("127.0.0.1", port, connectTimeoutMs) || !is_same_user_peer(socket->getRawSocketHandle()))
+    auto socket = LinkSocket::connectToLoopback(port, connectTimeoutMs);
+    if (!socket.isOpen() || !is_same_user_peer(socket.handle()))
         return false;
     initialiseWithSocket(std::move(socket));
     return true;
@@ -47,12 +47,19 @@ bool TessaroConnection::connectToMain()
 void TessaroConnection::connectionMade()
 {
     ++madeCount;
+    madeAt = Clock::now();
     sendIdentify();
 }
 
+// A connection closed soon after it was made (a full Main, a stranger on the port) counts as
+// a failed attempt: the next one waits the retry delay instead of looping on the message
+// thread.
 void TessaroConnection::connectionLost()
 {
-    reconnect();
+    if (Clock::now() - madeAt.load() < std::chrono::milliseconds(retryDelayMs))
+        retry.start(retryDelayMs, gate.wrap([this] { reconnect(); }));
+    else
+        reconnect();
 }
 
 // A malformed or unexpected message is dropped without a word; the connection stays.
@@ -67,10 +74,10 @@ void TessaroConnection::messageReceived(const juce::MemoryBlock& payload)
     }
 }
 
-void TessaroConnection::receive(const LinkMessage& message)
+void TessaroConnection::receive(LinkMessage message)
 {
     if (message.name != message_name::id_already_taken)
-        return dispatch(message.name, message.payload);
+        return dispatch(message.name, std::move(message.payload));
     takeNewId();
     sendIdentify();
 }
@@ -85,11 +92,11 @@ void TessaroConnection::registerHandler(const std::string& messageName, Handler 
     handlers.write([&](auto& table) { table[messageName] = std::move(handler); });
 }
 
-void TessaroConnection::dispatch(const std::string& messageName, const nlohmann::json& payload)
+void TessaroConnection::dispatch(const std::string& messageName, nlohmann::json payload)
 {
     handlers.read([&](const auto& table) {
         if (const auto handler = table.find(messageName); handler != table.end())
-            handler->second(payload);
+            handler->second(std::move(payload));
     });
 }
 

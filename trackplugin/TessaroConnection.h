@@ -45,7 +45,7 @@ public:
     // Sets the handler of a message name, replacing an earlier one. A handler must not register
     // handlers.
     void registerHandler(const std::string& messageName, Handler handler);
-    void dispatch(const std::string& messageName, const nlohmann::json& payload);
+    void dispatch(const std::string& messageName, nlohmann::json payload);
 
     juce::Uuid instanceIdValue() const;
     void setInstanceId(const juce::Uuid& id);
@@ -73,7 +73,7 @@ private:
     void connectionMade() override;
     void messageReceived(const juce::MemoryBlock& payload) override;
     void connectionLost() override;
-    void receive(const LinkMessage& message);
+    void receive(LinkMessage message);
     void takeNewId();
     bool send(const LinkMessage& message);
 
@@ -83,5 +83,6 @@ private:
     Guarded<std::map<std::string, Handler>> handlers;
     DelayedCall retry;
     std::atomic<int> madeCount{0};
+    std::atomic<Clock::time_point> madeAt{};
 };
 } // namespace orbelane::music::track_plugins

@@ -101,7 +101,7 @@ void BM_NoteDragStep(benchmark::State& state)
     project.replaceSong(bench::drag_song());
     Panels panels(project);
     panels.currentTrack.set(bench::current_track_id);
-    const auto rowsBefore = panels.trackList.getContent().standardTracks.getRows();
+    const auto& rowsBefore = panels.trackList.getContent().standardTracks.getRows();
     std::vector<const void*> rowAddresses;
     for (const auto& row : rowsBefore)
         rowAddresses.push_back(row.get());

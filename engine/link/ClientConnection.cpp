@@ -18,9 +18,15 @@ bool Connections::ClientConnection::isLost() const
     return !isConnected() || peerHasHungUp();
 }
 
+void Connections::ClientConnection::welcome()
+{
+    cancelDeadline();
+}
+
 void Connections::ClientConnection::connectionMade()
 {
     log_link_event("on connection made");
+    endAt(Clock::now() + std::chrono::milliseconds(identifyTimeLimitMs));
 }
 
 void Connections::ClientConnection::messageReceived(const juce::MemoryBlock& bytes)

@@ -9,7 +9,7 @@
 namespace orbelane::music::track_plugins
 {
 Connections::Connections(int port)
-    : listener([this](std::unique_ptr<juce::StreamingSocket> socket) { accept(std::move(socket)); })
+    : listener([this](LinkSocket socket) { accept(std::move(socket)); })
 {
     listening = listener.start(port);
 }
@@ -32,12 +32,11 @@ void Connections::registerHandler(const std::string& messageName, Handler handle
     handlers.write([&](auto& table) { table[messageName] = std::move(handler); });
 }
 
-void Connections::dispatch(const std::string& senderId, const std::string& messageName,
-                           const nlohmann::json& payload)
+void Connections::dispatch(const std::string& senderId, const std::string& messageName, nlohmann::json payload)
 {
     handlers.read([&](const auto& table) {
         if (const auto handler = table.find(messageName); handler != table.end())
-            handler->second(senderId, payload);
+            handler->second(senderId, std::move(payload));
     });
 }
 
@@ -71,10 +70,10 @@ std::vector<std::pair<std::string, std::string>> Connections::connectedInstances
     return instances;
 }
 
-void Connections::accept(std::unique_ptr<juce::StreamingSocket> socket)
+void Connections::accept(LinkSocket socket)
 {
     // Other users' processes and connections beyond the limit are closed at once.
-    if (!is_same_user_peer(socket->getRawSocketHandle()) || connectionCount() >= maxConnections)
+    if (!is_same_user_peer(socket.handle()) || connectionCount() >= maxConnections)
         return;
     auto connection = createConnectionObject();
     auto& started = *connection;
@@ -97,15 +96,15 @@ std::size_t Connections::connectionCount()
     return count;
 }
 
-void Connections::handle(ClientConnection& connection, const LinkMessage& message)
+void Connections::handle(ClientConnection& connection, LinkMessage message)
 {
     if (message.name == message_name::identify)
         identify(connection, instance_id_in(message.payload, "uuid"));
     else if (message.name == message_name::track_plugin_did_restore_id_after_initial_connect)
-        restoreId(connection, message);
+        restoreId(connection, std::move(message));
     // Requests count only from an identified Track plugin.
     else if (const auto id = connection.id.get(); !id.empty())
-        dispatch(id, message.name, message.payload);
+        dispatch(id, message.name, std::move(message.payload));
 }
 
 void Connections::identify(ClientConnection& connection, const std::string& id)
@@ -124,7 +123,7 @@ void Connections::identify(ClientConnection& connection, const std::string& id)
     }
 }
 
-void Connections::restoreId(ClientConnection& connection, const LinkMessage& message)
+void Connections::restoreId(ClientConnection& connection, LinkMessage message)
 {
     const auto restored = instance_id_in(message.payload, "restored_uuid");
     std::string previous;
@@ -137,7 +136,7 @@ void Connections::restoreId(ClientConnection& connection, const LinkMessage& mes
     case Claim::claimed:
         raiseChanged();
         log_link_line("track plugin (" + previous + ") restored it's uuid: " + restored);
-        dispatch(previous, message.name, message.payload);
+        dispatch(previous, message.name, std::move(message.payload));
         break;
     case Claim::unchanged:
         break;
@@ -164,6 +163,7 @@ Connections::Claim Connections::claimId(ClientConnection& connection, const std:
         if (previous.empty())
         {
             takeOutOfPending(connection, table, wanted);
+            connection.welcome();
         }
         else
         {

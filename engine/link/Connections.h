@@ -34,6 +34,9 @@ public:
 
     static constexpr int defaultPort = 9010;
     static constexpr std::size_t maxConnections = 64;
+    // A Track plugin identifies as soon as it connects; a connection that has not within this
+    // is closed, so that it does not hold a place.
+    static constexpr int identifyTimeLimitMs = 5000;
 
     // Listens on 127.0.0.1:port; port 0 picks a free one (tests).
     explicit Connections(int port = defaultPort);
@@ -51,11 +54,12 @@ public:
 
     // Sets or replaces the handler of a message name. A handler must not register handlers.
     void registerHandler(const std::string& messageName, Handler handler);
-    void dispatch(const std::string& senderId, const std::string& messageName, const nlohmann::json& payload);
+    void dispatch(const std::string& senderId, const std::string& messageName, nlohmann::json payload);
 
-    // Sends to the identified connection with that id; false when there is none or it fails.
+    // Queues a message for the identified connection with that id; false when there is none,
+    // or when it has left so much unread that it is dropped. Never waits for the peer.
     bool sendTo(const std::string& id, const LinkMessage& message);
-    // Sends to every identified connection, in id order.
+    // Queues a message for every identified connection, in id order.
     void sendToAll(const LinkMessage& message);
 
     // ("Instance " + the id's first four characters, id) per identified connection, by id.
@@ -71,13 +75,13 @@ private:
         claimed
     };
 
-    void accept(std::unique_ptr<juce::StreamingSocket> socket);
+    void accept(LinkSocket socket);
     std::unique_ptr<ClientConnection> createConnectionObject();
     std::size_t connectionCount();
 
-    void handle(ClientConnection& connection, const LinkMessage& message);
+    void handle(ClientConnection& connection, LinkMessage message);
     void identify(ClientConnection& connection, const std::string& id);
-    void restoreId(ClientConnection& connection, const LinkMessage& message);
+    void restoreId(ClientConnection& connection, LinkMessage message);
     Claim claimId(ClientConnection& connection, const std::string& wanted, bool onlyWhenIdentified,
                   std::string& previous);
     bool freeId(Clients& table, const std::string& id);
@@ -113,6 +117,8 @@ public:
 
     // Closed, broken or hung up by the peer: its id no longer counts as taken.
     bool isLost() const;
+    // The connection has identified: it may stay as long as it likes.
+    void welcome();
 
     // Empty until the connection identifies.
     Guarded<std::string> id;

@@ -12,11 +12,20 @@ std::string encode(const LinkMessage& message)
 
 LinkMessage decode(std::string_view text)
 {
-    const auto json = nlohmann::json::parse(text);
+    // Refused while parsing: the parser never builds anything deeper than the limit.
+    const auto refuseDeepNesting = [](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
+        const bool opens = event == nlohmann::json::parse_event_t::object_start ||
+                           event == nlohmann::json::parse_event_t::array_start;
+        // The depth of what opens here counts from 0 for the top-level value.
+        if (opens && depth >= maxMessageDepth)
+            throw std::invalid_argument("a link message nested too deeply");
+        return true;
+    };
+    auto json = nlohmann::json::parse(text, refuseDeepNesting);
     if (!json.is_object() || json.empty())
         throw std::invalid_argument("a link message is an object with one member");
     const auto first = json.begin();
-    return {first.key(), first.value()};
+    return {first.key(), std::move(first.value())};
 }
 
 LinkMessage identify_message(const std::string& id)

@@ -35,8 +35,12 @@ struct LinkMessage
 // Compact JSON, keys in ascending byte order, text outside ASCII as raw UTF-8.
 std::string encode(const LinkMessage& message);
 
+// Link messages nest a few levels; text nested deeper is no message. The limit also keeps
+// what a receiver builds from hostile text shallow enough for anything that walks it.
+inline constexpr int maxMessageDepth = 16;
+
 // The first member of the top-level object. Throws when the text is not JSON, not an
-// object, or an object without members.
+// object, an object without members, or nested deeper than maxMessageDepth.
 LinkMessage decode(std::string_view text);
 
 // The messages whose payloads need nothing from the song.

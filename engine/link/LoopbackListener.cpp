@@ -1,7 +1,5 @@
 #include "engine/link/LoopbackListener.h"
 
-#include <sys/socket.h>
-
 namespace orbelane::music::track_plugins
 {
 LoopbackListener::LoopbackListener(AcceptCallback callback)
@@ -16,7 +14,8 @@ LoopbackListener::~LoopbackListener()
 
 bool LoopbackListener::start(int port)
 {
-    if (!socket.createListener(port, "127.0.0.1"))
+    socket = LinkSocket::listenOnLoopback(port);
+    if (!socket.isOpen())
         return false;
     startThread();
     return true;
@@ -26,22 +25,21 @@ void LoopbackListener::stop()
 {
     signalThreadShouldExit();
     // Wakes the accept call; closing alone would not on Linux.
-    if (const int fd = socket.getRawSocketHandle(); fd >= 0)
-        ::shutdown(fd, SHUT_RDWR);
+    socket.shutdown();
     stopThread(-1);
     socket.close();
 }
 
 int LoopbackListener::port() const
 {
-    return socket.getBoundPort();
+    return socket.localPort();
 }
 
 void LoopbackListener::run()
 {
     while (!threadShouldExit())
     {
-        if (std::unique_ptr<juce::StreamingSocket> accepted{socket.waitForNextConnection()})
+        if (auto accepted = socket.accept(); accepted.isOpen())
         {
             if (!threadShouldExit())
                 onAccepted(std::move(accepted));

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "engine/link/LinkSocket.h"
+
 #include <juce_core/juce_core.h>
 
 #include <functional>
-#include <memory>
 
 namespace orbelane::music::track_plugins
 {
@@ -12,7 +13,7 @@ namespace orbelane::music::track_plugins
 class LoopbackListener : private juce::Thread
 {
 public:
-    using AcceptCallback = std::function<void(std::unique_ptr<juce::StreamingSocket>)>;
+    using AcceptCallback = std::function<void(LinkSocket)>;
 
     explicit LoopbackListener(AcceptCallback onAccepted);
     ~LoopbackListener() override;
@@ -27,6 +28,6 @@ private:
     void run() override;
 
     AcceptCallback onAccepted;
-    juce::StreamingSocket socket;
+    LinkSocket socket;
 };
 } // namespace orbelane::music::track_plugins

@@ -408,6 +408,13 @@ protected:
 
     static int openAlerts() { return juce::ModalComponentManager::getInstance()->getNumModalComponents(); }
 
+    // The newest alert's title and message, as it offers them to a screen reader.
+    static juce::String topAlertText()
+    {
+        auto* alert = juce::ModalComponentManager::getInstance()->getModalComponent(0);
+        return alert == nullptr ? juce::String() : alert->getDescription();
+    }
+
     const juce::File folder =
         juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("import-test", "");
 };
@@ -416,9 +423,18 @@ TEST_F(ImportExportTest, ImportOfAFileThatCannotBeReadLeavesEverythingAndSaysWhy
 {
     auto illShaped = nlohmann::json::parse(write_song_file(fixture_song(), std::nullopt));
     illShaped.erase("tracks");
-    const std::vector<juce::File> files{fileHolding("garbage.tsr", "\x01\x7f garbage"),
-                                        fileHolding("array.tsr", "[1,2,3]"),
-                                        fileHolding("ill-shaped.tsr", illShaped.dump()), folder.getChildFile("none.tsr")};
+    struct Case
+    {
+        juce::File file;
+        // What the alert says after its title.
+        juce::String reason;
+    };
+    const std::vector<Case> cases{
+        {fileHolding("garbage.tsr", "\x01\x7f garbage"), "parse error at byte 1"},
+        {fileHolding("array.tsr", "[1,2,3]"), "a project file holds a JSON object, not array"},
+        {fileHolding("ill-shaped.tsr", illShaped.dump()), "no readable song"},
+        {folder.getChildFile("none.tsr"), "there is no file"},
+    };
 
     selectNotes({note(0, 1296, 60)});
     ASSERT_TRUE(invoke(transposeUp));
@@ -427,7 +443,7 @@ TEST_F(ImportExportTest, ImportOfAFileThatCannotBeReadLeavesEverythingAndSaysWhy
     frame.set(SongFrame{200.0f, 20.0f, 10, 20, 300, 400});
     const auto before = song();
 
-    for (const auto& file : files)
+    for (const auto& [file, reason] : cases)
     {
         const auto alerts = openAlerts();
         ::testing::internal::CaptureStderr();
@@ -440,6 +456,7 @@ TEST_F(ImportExportTest, ImportOfAFileThatCannotBeReadLeavesEverythingAndSaysWhy
         EXPECT_EQ(currentTrack.get(), TrackHandle{bassId}) << file.getFileName();
         EXPECT_EQ(frame.get(), (SongFrame{200.0f, 20.0f, 10, 20, 300, 400})) << file.getFileName();
         EXPECT_EQ(openAlerts(), alerts + 1) << file.getFileName();
+        EXPECT_TRUE(topAlertText().startsWith("The project could not be imported. " + reason)) << topAlertText();
     }
 }
 
@@ -470,6 +487,8 @@ TEST_F(ImportExportTest, ExportWritesTheSongWithoutEditorStateAndSaysWhenItCanno
 
     menu->exportTo(folder.getChildFile("missing folder").getChildFile("out.tsr"));
     EXPECT_EQ(openAlerts(), 1);
+    EXPECT_TRUE(topAlertText().startsWith("The project could not be exported. ")) << topAlertText();
+    EXPECT_GT(topAlertText().length(), juce::String("The project could not be exported. ").length());
 }
 } // namespace
 } // namespace orbelane::music::ui::testing

@@ -302,12 +302,12 @@ TEST_F(OutputsTest, OffersTheSoundFontsOnlyWhenTheyAreTheDefault)
     EXPECT_FALSE(available.contains(output_kind::soundfont));
 }
 
-TEST_F(OutputsTest, AlwaysListsTheTrackPluginKindEvenWithoutALink)
+TEST_F(OutputsTest, ListTheTrackPluginKindOnlyWithALink)
 {
-    const auto available = withoutTrackPlugins().availableOutputs();
+    EXPECT_TRUE(withTrackPlugins().availableOutputs().contains(output_kind::trackPlugin));
 
-    ASSERT_TRUE(available.contains(output_kind::trackPlugin));
-    EXPECT_TRUE(available.at(output_kind::trackPlugin).empty());
+    const auto available = withoutTrackPlugins().availableOutputs();
+    EXPECT_FALSE(available.contains(output_kind::trackPlugin));
     EXPECT_FALSE(available.contains(output_kind::directMidi));
 }
 
@@ -386,6 +386,17 @@ TEST(OutputMenu, WithoutOtherOutputsOffersOnlyAutoConnectTickedForAnEmptyInstrum
     std::vector<std::function<void()>> actions;
     collect_items(menu, "", items, actions);
     EXPECT_EQ(items, (std::vector<MenuItem>{{"Tessaro Track Plugin > Auto-connect to next plugin instance", true}}));
+}
+
+TEST(OutputMenu, WithoutATrackLinkOffersNoTrackPluginSubmenu)
+{
+    const Outputs::AvailableOutputs available{{output_kind::soundfont, {{"Grand Piano", "built_in_grand_piano"}}}};
+    const auto menu = Outputs::buildOutputMenu(available, "", [](const std::string&) {});
+
+    std::vector<MenuItem> items;
+    std::vector<std::function<void()>> actions;
+    collect_items(menu, "", items, actions);
+    EXPECT_EQ(items, (std::vector<MenuItem>{{"Built-In Instruments > Grand Piano", false}}));
 }
 } // namespace
 } // namespace orbelane::music

@@ -152,7 +152,7 @@ void PluginHost::setPluginState(const juce::MemoryBlock& bytes)
     setState(saved);
 }
 
-juce::Image PluginHost::snapshotEditor(int settleMs)
+juce::AudioProcessorEditor& PluginHost::openEditor(int settleMs)
 {
     if (!editor)
     {
@@ -165,6 +165,12 @@ juce::Image PluginHost::snapshotEditor(int settleMs)
         editor->setVisible(true);
     }
     pump_messages(settleMs);
+    return *editor;
+}
+
+juce::Image PluginHost::snapshotEditor(int settleMs)
+{
+    openEditor(settleMs);
     return editorCapture->capture();
 }
 

@@ -64,10 +64,16 @@ public:
     juce::MemoryBlock pluginState();
     void setPluginState(const juce::MemoryBlock& bytes);
 
-    // Opens the editor in a window of its own at the top left of the screen (once), runs the
-    // message loop for settleMs so that it paints, and returns what the screen shows of it.
-    // Throws std::runtime_error when the plugin has no editor or nothing can be grabbed.
+    // Opens the editor in a window of its own at the top left of the screen (once) and runs the
+    // message loop for settleMs so that it paints. Throws std::runtime_error when the plugin has
+    // no editor.
+    juce::AudioProcessorEditor& openEditor(int settleMs = 1000);
+    // The open editor's window as the host holds it, or null.
+    juce::AudioProcessorEditor* openedEditor() { return editor.get(); }
+    // Opens the editor as above and returns what the screen shows of it. Throws
+    // std::runtime_error also when nothing can be grabbed.
     juce::Image snapshotEditor(int settleMs = 1000);
+    // Closes the editor as a host does when the user closes its window.
     void closeEditor();
 
 private:

@@ -13,7 +13,7 @@ namespace orbelane::music::track_plugins::testing
 class FakeMain::Connection
 {
 public:
-    Connection(FakeMain& owner, int index, std::unique_ptr<juce::StreamingSocket> accepted)
+    Connection(FakeMain& owner, int index, LinkSocket accepted)
         : socket(std::move(accepted)), reader([this, &owner, index] { readFrames(owner, index); })
     {
     }
@@ -22,7 +22,7 @@ public:
 
     void close()
     {
-        ::shutdown(socket->getRawSocketHandle(), SHUT_RDWR);
+        socket.shutdown();
         if (reader.joinable())
             reader.join();
     }
@@ -30,32 +30,37 @@ public:
     bool sendBytes(const void* bytes, size_t size)
     {
         const std::lock_guard lock(writeMutex);
-        return ::send(socket->getRawSocketHandle(), bytes, size, MSG_NOSIGNAL) == static_cast<ssize_t>(size);
+        return ::send(socket.handle(), bytes, size, MSG_NOSIGNAL) == static_cast<ssize_t>(size);
     }
 
 private:
     void readFrames(FakeMain& owner, int index)
     {
         std::uint8_t header[frameHeaderSize];
-        while (socket->read(header, frameHeaderSize, true) == frameHeaderSize)
+        while (readExactly(header, frameHeaderSize))
         {
             const auto length = payload_length(header);
             if (!length)
                 return;
             std::string payload(*length, '\0');
-            if (*length > 0 && socket->read(payload.data(), static_cast<int>(*length), true) != static_cast<int>(*length))
+            if (*length > 0 && !readExactly(payload.data(), *length))
                 return;
             owner.record(index, std::move(payload));
         }
     }
 
-    std::unique_ptr<juce::StreamingSocket> socket;
+    bool readExactly(void* destination, size_t size)
+    {
+        return ::recv(socket.handle(), destination, size, MSG_WAITALL) == static_cast<ssize_t>(size);
+    }
+
+    LinkSocket socket;
     std::mutex writeMutex;
     std::thread reader;
 };
 
 FakeMain::FakeMain(int port)
-    : listener([this](std::unique_ptr<juce::StreamingSocket> socket) { accept(std::move(socket)); })
+    : listener([this](LinkSocket socket) { accept(std::move(socket)); })
 {
     if (!listener.start(port))
         throw std::runtime_error("cannot listen on port " + std::to_string(port));
@@ -68,7 +73,7 @@ FakeMain::~FakeMain()
     dropConnections();
 }
 
-void FakeMain::accept(std::unique_ptr<juce::StreamingSocket> socket)
+void FakeMain::accept(LinkSocket socket)
 {
     const std::lock_guard lock(mutex);
     acceptedAt.push_back(std::chrono::steady_clock::now());

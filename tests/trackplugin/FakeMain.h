@@ -58,7 +58,7 @@ public:
 private:
     class Connection;
 
-    void accept(std::unique_ptr<juce::StreamingSocket> socket);
+    void accept(LinkSocket socket);
     void record(int connection, std::string payload);
     Connection* latest() const;
 

@@ -1,11 +1,14 @@
 #include "trackplugin/TessaroConnection.h"
 
 #include "engine/link/LinkMessage.h"
+#include "engine/link/LoopbackListener.h"
 #include "tests/engine/link/LinkTestSupport.h"
+#include "tests/engine/link/SpawnedChild.h"
 #include "tests/trackplugin/FakeMain.h"
 #include "tests/trackplugin/StrangerListener.h"
 #include "tests/trackplugin/TrackTestSupport.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
@@ -69,13 +72,16 @@ TEST(TessaroConnection, ReconnectsAtOnceAfterALostConnectionWithTheSameId)
     const auto first = main.waitFor("identify");
     ASSERT_TRUE(first);
 
+    // Main closes a connection that has served a while.
+    pump_for(retryDelayMs + 50);
+    const auto dropped = std::chrono::steady_clock::now();
     main.dropConnections();
     const auto second = main.waitFor("identify", 2, 1000);
 
     ASSERT_TRUE(second);
     EXPECT_EQ(second->connection, 1);
     EXPECT_EQ(uuid_of(*second), uuid_of(*first));
-    EXPECT_LT(testing::elapsed_ms(first->at, second->at), std::chrono::milliseconds(retryDelayMs));
+    EXPECT_LT(testing::elapsed_ms(dropped, second->at), std::chrono::milliseconds(retryDelayMs));
 }
 
 TEST(TessaroConnection, ReconnectsWhenMainComesBackAndIdentifiesWithTheSameId)
@@ -152,7 +158,7 @@ TEST(TessaroConnection, DropsMalformedAndUnknownMessagesAndHandlesTheNext)
     client.startConnecting();
     ASSERT_TRUE(main.waitFor("identify"));
 
-    for (const std::string payload : {
+    for (const std::string& payload : std::vector<std::string>{
              "[]",
              "{}",
              "not json",
@@ -162,6 +168,8 @@ TEST(TessaroConnection, DropsMalformedAndUnknownMessagesAndHandlesTheNext)
              "{\"session_sync\":{\"timestamp\":1.5}}",
              "{\"update_name\":{}}",
              "{\"probe\":{\"throw\":true}}",
+             testing::nested_message("probe", maxMessageDepth),
+             testing::deepest_message("probe"),
          })
         main.sendPayload(payload);
     main.sendPayload("");
@@ -206,6 +214,50 @@ TEST(TessaroConnection, AStreamOutOfSyncClosesTheConnectionAndTheClientReconnect
     ASSERT_TRUE(second);
     EXPECT_EQ(second->connection, 1);
     EXPECT_EQ(uuid_of(*second), uuid_of(*first));
+}
+
+TEST(TessaroConnection, AFrameThatStallsEndsTheConnectionAndTheClientReconnects)
+{
+    FakeMain main;
+    TessaroConnection client(main.port());
+    client.startConnecting();
+    const auto first = main.waitFor("identify");
+    ASSERT_TRUE(first);
+
+    const auto stalled = std::chrono::steady_clock::now();
+    main.sendBytes(std::string("\x2c\x9e\xb4\xf2\x40\x00\x00\x00{\"list", 13));
+    const auto second = main.waitFor("identify", 2, FramedConnection::frameTimeLimitMs + retryDelayMs + 2000);
+
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->connection, 1);
+    EXPECT_GE(testing::elapsed_ms(stalled, second->at), std::chrono::milliseconds(FramedConnection::frameTimeLimitMs - 100));
+}
+
+TEST(TessaroConnection, AConnectionClosedAtOnceIsTriedAgainOnlyAfterTheRetryDelay)
+{
+    std::atomic<int> accepted = 0;
+    // Takes each connection and closes it at once, as a full Main does.
+    LoopbackListener closing([&](auto) { ++accepted; });
+    ASSERT_TRUE(closing.start(0));
+    TessaroConnection client(closing.port());
+    client.startConnecting();
+
+    pump_for(4 * retryDelayMs + 100);
+    closing.stop();
+    EXPECT_GE(accepted, 3);
+    EXPECT_LE(accepted, 5);
+}
+
+TEST(TessaroConnection, AProgramStartedWhileConnectedHoldsNoneOfTheLinksHandles)
+{
+    FakeMain main;
+    TessaroConnection client(main.port());
+    client.startConnecting();
+    ASSERT_TRUE(main.waitFor("identify"));
+
+    testing::SpawnedChild child;
+    ASSERT_TRUE(child.isRunning());
+    EXPECT_THAT(child.tcpSocketsAndEventCounters(), ::testing::IsEmpty());
 }
 
 TEST(TessaroConnection, SendsTheRequestsAsTheLinkSpellsThem)

@@ -13,7 +13,7 @@
 #include "model/TrackQueries.h"
 #include "views/pianoroll/PianorollGeometry.h"
 #include "views/pianoroll/PitchRows.h"
-#include "views/song/GridTimes.h"
+#include "views/timeline/TimelineGrid.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,14 +5,18 @@
 
 #include "tests/engine/link/LinkTestSupport.h"
 #include "tests/engine/link/RawPeer.h"
+#include "tests/engine/link/SpawnedChild.h"
 #include "tests/support/PortLock.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <atomic>
+#include <chrono>
 #include <mutex>
 #include <regex>
+#include <thread>
 
 namespace orbelane::music::track_plugins
 {
@@ -465,7 +469,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"dashed_id", framed(R"({"identify":{"uuid":"01234567-89ab-cdef-0123-456789abcdef"}})"), false, true},
         BadInput{"short_restored_id",
                  framed(R"({"track_plugin_did_restore_id_after_initial_connect":{"restored_uuid":"abc"}})"), false, true},
-        BadInput{"unknown_name", framed(R"({"update_name":{"anything":[1,2]}})"), false, false}),
+        BadInput{"unknown_name", framed(R"({"update_name":{"anything":[1,2]}})"), false, false},
+        BadInput{"nested_as_deep_as_a_frame_allows", framed(testing::deepest_message("identify")), false, true},
+        BadInput{"request_nested_too_deep", framed(testing::nested_message("assign_track", maxMessageDepth)), false,
+                 true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ConnectionsTest, ATruncatedFrameFollowedByTheCloseIsALostConnection)
@@ -548,6 +555,157 @@ TEST_F(ConnectionsTest, ClosesAConnectionFromAnotherUserAtOnce)
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_THAT(connections.connectedInstances(), IsEmpty());
     EXPECT_THAT(output, ::testing::Not(HasSubstr("connection object created")));
+}
+
+double now_ms()
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+TEST_F(ConnectionsTest, PeersThatStopReadingNeitherHoldTheSendersNorDelayTheOthers)
+{
+    constexpr int stalledCount = 8;
+    std::vector<std::unique_ptr<RawPeer>> stalled;
+    std::vector<std::string> ids;
+    for (int i = 0; i < stalledCount; ++i)
+    {
+        ids.push_back(new_instance_id());
+        stalled.push_back(identifiedPeer(ids.back()));
+    }
+    const auto goodId = new_instance_id();
+    auto good = identifiedPeer(goodId);
+    ids.push_back(goodId);
+
+    // The good peer reads everything and notes how late each note comes against its due time.
+    std::atomic<double> worstLateness = 0.0;
+    std::atomic<int> notesReceived = 0;
+    std::thread reader([&] {
+        while (const auto payload = good->receivePayload(5000))
+        {
+            if (*payload == encode(log_message("end")))
+                break;
+            if (payload->rfind("{\"note_on\"", 0) == 0)
+            {
+                const double late = now_ms() - Json::parse(*payload).at("note_on").at("timestamp").get<double>();
+                worstLateness = std::max(worstLateness.load(), late);
+                ++notesReceived;
+            }
+        }
+    });
+
+    // A player period every 17 ms sends a note to every peer, stamped with the period's due
+    // time, while the message thread sends big messages to all.
+    constexpr int periods = 120;
+    const auto period = std::chrono::milliseconds(17);
+    std::atomic<long long> longestPeriodUs = 0;
+    std::atomic<bool> playing = true;
+    std::thread player([&] {
+        const auto start = std::chrono::steady_clock::now();
+        const double startMs = now_ms();
+        for (int k = 0; k < periods; ++k)
+        {
+            std::this_thread::sleep_until(start + k * period);
+            const auto began = std::chrono::steady_clock::now();
+            for (const auto& id : ids)
+                connections.sendTo(id, note_on_message({60, 100, startMs + k * 17.0}));
+            const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - began);
+            longestPeriodUs = std::max(longestPeriodUs.load(), static_cast<long long>(took.count()));
+        }
+        playing = false;
+    });
+    long long longestBroadcastUs = 0;
+    const auto bulk = log_message(std::string(64 * 1024, 'x'));
+    while (playing)
+    {
+        const auto began = std::chrono::steady_clock::now();
+        connections.sendToAll(bulk);
+        const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - began);
+        longestBroadcastUs = std::max(longestBroadcastUs, static_cast<long long>(took.count()));
+        pump_for(20);
+    }
+    player.join();
+    connections.sendTo(goodId, log_message("end"));
+    reader.join();
+
+    // Before, each peer that stopped reading held a send for 250 ms, one after another.
+    EXPECT_EQ(notesReceived, periods);
+    EXPECT_LT(worstLateness, 200.0);
+    EXPECT_LT(longestPeriodUs, 200'000);
+    EXPECT_LT(longestBroadcastUs, 1'000'000);
+    // The peers that left their messages unread are dropped.
+    EXPECT_TRUE(pump_until([&] { return connections.connectedInstances().size() == 1; }));
+    for (auto& peer : stalled)
+        EXPECT_TRUE(peer->waitUntilClosed(1000));
+}
+
+struct IdlePeers
+{
+    const char* name;
+    bool identified;
+    std::string bytes;
+    int timeLimitMs;
+};
+
+class ConnectionsIdlePeers : public ConnectionsTest, public ::testing::WithParamInterface<IdlePeers>
+{
+};
+
+TEST_P(ConnectionsIdlePeers, AreClosedInTimeAndTheLinkServesNewcomersAgain)
+{
+    const auto& idle = GetParam();
+    const auto bystanderId = new_instance_id();
+    auto bystander = identifiedPeer(bystanderId);
+    std::vector<std::unique_ptr<RawPeer>> peers;
+    for (std::size_t i = 1; i < Connections::maxConnections; ++i)
+        peers.push_back(idle.identified ? identifiedPeer(new_instance_id()) : connectPeer());
+    const auto began = std::chrono::steady_clock::now();
+    for (auto& peer : peers)
+        peer->sendBytes(idle.bytes);
+    EXPECT_TRUE(connectPeer()->waitUntilClosed());
+
+    ASSERT_TRUE(peers.front()->waitUntilClosed(idle.timeLimitMs + 3000));
+    // A connection that never identifies counts from its accept, a little before `began`.
+    EXPECT_GE(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(idle.timeLimitMs * 8 / 10));
+    for (auto& peer : peers)
+        EXPECT_TRUE(peer->waitUntilClosed(1000));
+
+    // Like a Track plugin, the newcomer tries again until it is let in.
+    const auto newcomerId = new_instance_id();
+    std::unique_ptr<RawPeer> newcomer;
+    EXPECT_TRUE(pump_until([&] {
+        newcomer = connectPeer();
+        newcomer->send(identify(newcomerId));
+        return pump_until([&] { return isListed(newcomerId); }, 300);
+    }));
+    EXPECT_TRUE(isListed(bystanderId));
+    waitUntilHandled(*bystander);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Peers, ConnectionsIdlePeers,
+    ::testing::Values(IdlePeers{"stalled_inside_a_frame", true, raw_header(frameMagic, 100) + R"({"assi)",
+                                FramedConnection::frameTimeLimitMs},
+                      IdlePeers{"stalled_inside_a_header", true, raw_header(frameMagic, 100).substr(0, 5),
+                                FramedConnection::frameTimeLimitMs},
+                      IdlePeers{"never_identified", false, "", Connections::identifyTimeLimitMs}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ConnectionsAndChildProcesses, AProgramStartedWhileServingHoldsNoneOfTheLinksHandles)
+{
+    auto connections = std::make_unique<Connections>(0);
+    const int port = connections->port();
+    RawPeer peer(port);
+    const auto id = new_instance_id();
+    peer.send(identify(id));
+    ASSERT_TRUE(pump_until([&] { return connections->connectedInstances().size() == 1; }));
+
+    testing::SpawnedChild child;
+    ASSERT_TRUE(child.isRunning());
+    EXPECT_THAT(child.tcpSocketsAndEventCounters({testing::socket_name(peer.handle())}), IsEmpty());
+
+    // Once Main has gone, its port is free again although the program runs on.
+    connections.reset();
+    EXPECT_TRUE(Connections(port).isListening());
 }
 
 TEST(ConnectionsShutdown, ClosesEveryConnectionAndRunsNoLateWork)

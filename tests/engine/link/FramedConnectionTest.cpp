@@ -99,7 +99,7 @@ protected:
     std::mutex mutex;
     std::condition_variable accepted;
     std::unique_ptr<RecordingConnection> connection;
-    LoopbackListener listener{[this](std::unique_ptr<juce::StreamingSocket> socket) {
+    LoopbackListener listener{[this](LinkSocket socket) {
         auto created = std::make_unique<RecordingConnection>();
         created->initialiseWithSocket(std::move(socket));
         const std::lock_guard lock(mutex);
@@ -205,9 +205,10 @@ TEST_F(FramedConnectionTest, ConcurrentSendersNeverInterleaveFrames)
     for (int sender = 0; sender < senders; ++sender)
         threads.emplace_back([&, sender] {
             for (int i = 0; i < framesEach; ++i)
-                // Lengths vary so that a torn frame would shift every later header.
+                // Lengths vary so that a torn frame would shift every later header; all of them
+                // together stay within what a connection queues for a peer that reads late.
                 connection->sendMessage(std::to_string(sender) + ":" + std::to_string(i) + ":" +
-                                        std::string(static_cast<size_t>((i * 37 + sender) % 3000), 'x'));
+                                        std::string(static_cast<size_t>((i * 37 + sender) % 600), 'x'));
         });
 
     std::vector<int> nextOf(senders, 0);
@@ -221,7 +222,7 @@ TEST_F(FramedConnectionTest, ConcurrentSendersNeverInterleaveFrames)
         const int sender = std::stoi(payload->substr(0, firstColon));
         const int index = std::stoi(payload->substr(firstColon + 1, secondColon - firstColon - 1));
         EXPECT_EQ(index, nextOf[static_cast<size_t>(sender)]++);
-        EXPECT_EQ(payload->size() - secondColon - 1, static_cast<size_t>((index * 37 + sender) % 3000));
+        EXPECT_EQ(payload->size() - secondColon - 1, static_cast<size_t>((index * 37 + sender) % 600));
     }
     for (auto& thread : threads)
         thread.join();
@@ -237,29 +238,32 @@ TEST_F(FramedConnectionTest, SendingToAVanishedPeerFailsQuietly)
     EXPECT_FALSE(connection->sendMessage("x"));
 }
 
-TEST_F(FramedConnectionTest, APeerThatStopsReadingCannotHoldASenderUp)
+TEST_F(FramedConnectionTest, APeerThatStopsReadingIsDroppedOnceItsQueueIsFullWithoutHoldingTheSender)
 {
-    // The peer never reads: once the socket buffers are full, a send gives up after the time
-    // limit and the connection ends instead of blocking its sender.
+    // The peer never reads: the socket buffers fill, then the queue, and the connection ends
+    // instead of blocking its sender.
     const std::string payload(64 * 1024, 'x');
     bool sent = true;
+    std::size_t queued = 0;
     for (int i = 0; i < 10000 && sent; ++i)
     {
         const auto started = std::chrono::steady_clock::now();
         sent = connection->sendMessage(payload);
-        EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+        queued += sent ? payload.size() : 0;
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 100ms);
     }
     EXPECT_FALSE(sent);
+    EXPECT_GE(queued, FramedConnection::maxQueuedBytes);
     EXPECT_TRUE(connection->waitForLoss());
     EXPECT_FALSE(connection->sendMessage("x"));
 }
 
 TEST(FramedClientConnection, AnnouncesItselfBeforeReadingStarts)
 {
-    std::unique_ptr<juce::StreamingSocket> serverSide;
+    LinkSocket serverSide;
     std::mutex mutex;
     std::condition_variable accepted;
-    LoopbackListener listener([&](std::unique_ptr<juce::StreamingSocket> socket) {
+    LoopbackListener listener([&](LinkSocket socket) {
         const std::lock_guard lock(mutex);
         serverSide = std::move(socket);
         accepted.notify_all();
@@ -268,13 +272,13 @@ TEST(FramedClientConnection, AnnouncesItselfBeforeReadingStarts)
 
     RecordingConnection client;
     client.onConnectionMade = [&] { EXPECT_TRUE(client.sendMessage("hello")); };
-    ASSERT_TRUE(client.connectToSocket("127.0.0.1", listener.port(), 1000));
+    ASSERT_TRUE(client.connectToLoopback(listener.port(), 1000));
     EXPECT_TRUE(client.isConnected());
 
     std::unique_lock lock(mutex);
-    ASSERT_TRUE(accepted.wait_for(lock, 5s, [&] { return serverSide != nullptr; }));
+    ASSERT_TRUE(accepted.wait_for(lock, 5s, [&] { return serverSide.isOpen(); }));
     char received[8 + 5];
-    ASSERT_EQ(serverSide->read(received, sizeof received, true), static_cast<int>(sizeof received));
+    ASSERT_EQ(::recv(serverSide.handle(), received, sizeof received, MSG_WAITALL), static_cast<ssize_t>(sizeof received));
     EXPECT_EQ(std::string(received + 8, 5), "hello");
     listener.stop();
 }
@@ -288,7 +292,7 @@ TEST(FramedClientConnection, FailsToConnectWhereNobodyListens)
         closedPort = probe.port();
     }
     RecordingConnection client;
-    EXPECT_FALSE(client.connectToSocket("127.0.0.1", closedPort, 250));
+    EXPECT_FALSE(client.connectToLoopback(closedPort, 250));
     EXPECT_FALSE(client.isConnected());
 }
 } // namespace

@@ -1,5 +1,7 @@
 #include "engine/link/LinkMessage.h"
 
+#include "tests/engine/link/LinkTestSupport.h"
+
 #include <gtest/gtest.h>
 
 namespace orbelane::music::track_plugins
@@ -43,6 +45,19 @@ TEST_P(NotAMessage, Throws)
 INSTANTIATE_TEST_SUITE_P(Texts, NotAMessage,
                          ::testing::Values("[]", "{}", "42", "\"identify\"", "{\"identify\":", "not json", "",
                                            "{\"identify\":{\"uuid\":\"\xff\"}}"));
+
+TEST(LinkMessage, DecodesNestingUpToTheLimitAndNothingDeeper)
+{
+    using testing::nested_message;
+    const auto atTheLimit = decode(nested_message("probe", maxMessageDepth - 1));
+    EXPECT_EQ(atTheLimit.name, "probe");
+    EXPECT_TRUE(atTheLimit.payload.is_array());
+
+    EXPECT_THROW(decode(nested_message("probe", maxMessageDepth)), std::invalid_argument);
+    const auto deepest = testing::deepest_message("probe");
+    ASSERT_LE(deepest.size(), maxFramePayloadSize);
+    EXPECT_THROW(decode(deepest), std::invalid_argument);
+}
 
 TEST(InstanceId, IsExactlyThirtyTwoLowerCaseHexDigits)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/link/Frame.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
@@ -49,6 +51,18 @@ private:
     bool taken = false;
     std::string captured;
 };
+
+// {"<name>":[[…]]}: an object holding arrays nested `arrays` deep.
+inline std::string nested_message(const std::string& name, std::size_t arrays)
+{
+    return "{\"" + name + "\":" + std::string(arrays, '[') + std::string(arrays, ']') + "}";
+}
+
+// The message `name` nested as deep as a frame of the largest length allows.
+inline std::string deepest_message(const std::string& name)
+{
+    return nested_message(name, (maxFramePayloadSize - name.size() - 5) / 2);
+}
 
 inline std::string new_instance_id()
 {

@@ -82,16 +82,16 @@ public:
     int waitForHandle()
     {
         std::unique_lock lock(mutex);
-        if (!accepted.wait_for(lock, 5s, [&] { return socket != nullptr; }))
+        if (!accepted.wait_for(lock, 5s, [&] { return socket.isOpen(); }))
             return -1;
-        return socket->getRawSocketHandle();
+        return socket.handle();
     }
 
 private:
     std::mutex mutex;
     std::condition_variable accepted;
-    std::unique_ptr<juce::StreamingSocket> socket;
-    LoopbackListener listener{[this](std::unique_ptr<juce::StreamingSocket> s) {
+    LinkSocket socket;
+    LoopbackListener listener{[this](LinkSocket s) {
         const std::lock_guard lock(mutex);
         socket = std::move(s);
         accepted.notify_all();

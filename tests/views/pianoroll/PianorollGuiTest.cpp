@@ -1,6 +1,7 @@
 #include "tests/views/pianoroll/PianorollHarness.h"
 #include "tests/views/pianoroll/PianorollSongs.h"
 
+#include "model/NoteCommands.h"
 #include "model/NoteQueries.h"
 #include "model/Query.h"
 #include "views/pianoroll/PianorollGeometry.h"
@@ -129,12 +130,13 @@ TEST_F(PianorollGui, ALassoSelectsExactlyTheCoveredNotes)
     EXPECT_EQ(project->history.getUndoStack().size(), 0u);
 }
 
+// The notes are grabbed in their middle: their first and last 4 px resize them.
 TEST_F(PianorollGui, AltDragCopiesAndOneUndoRemovesTheCopy)
 {
     const auto& note = bass_notes[0];
     const auto before = notesOf(bass);
     mouse.holdKeys(grid(), juce::ModifierKeys::altModifier);
-    mouse.drag(grid(), at(note.position + 300, note.pitch), at(note.position + 300 + 2592, note.pitch + 2));
+    mouse.drag(grid(), at(note.position + 700, note.pitch), at(note.position + 700 + 2592, note.pitch + 2));
     mouse.holdKeys(grid(), {});
     auto expected = before;
     expected.push_back(Note{note.position + 2592, note.length, note.pitch + 2, note.velocity});
@@ -155,7 +157,7 @@ TEST_F(PianorollGui, ANoteSelectionOfAnotherTrackCountsAsNone)
     harness.selection.selectNotes(leadBefore, lead);
     const auto bassBefore = notesOf(bass);
 
-    mouse.drag(grid(), at(twin.position + 300, twin.pitch), at(twin.position + 300 + 2592, twin.pitch));
+    mouse.drag(grid(), at(twin.position + 700, twin.pitch), at(twin.position + 700 + 2592, twin.pitch));
 
     EXPECT_EQ(notesOf(lead), leadBefore);
     auto expected = bassBefore;
@@ -170,12 +172,12 @@ TEST_F(PianorollGui, UndoDuringADragEndsTheDrag)
 {
     const auto& note = bass_notes[0];
     const auto before = notesOf(bass);
-    mouse.down(grid(), at(note.position + 300, note.pitch));
-    mouse.dragTo(grid(), at(note.position + 300 + 2592, note.pitch));
+    mouse.down(grid(), at(note.position + 700, note.pitch));
+    mouse.dragTo(grid(), at(note.position + 700 + 2592, note.pitch));
     ASSERT_NE(notesOf(bass), before);
     project->history.undo();
-    mouse.dragTo(grid(), at(note.position + 300 + 2 * 2592, note.pitch + 3));
-    mouse.up(grid(), at(note.position + 300 + 2 * 2592, note.pitch + 3));
+    mouse.dragTo(grid(), at(note.position + 700 + 2 * 2592, note.pitch + 3));
+    mouse.up(grid(), at(note.position + 700 + 2 * 2592, note.pitch + 3));
     EXPECT_EQ(notesOf(bass), before);
     EXPECT_TRUE(project->history.canRedo());
 }
@@ -209,6 +211,35 @@ TEST_F(PianorollGui, TheContextMenuHoldsTheHoverAtTheClickedTimeWhileOpen)
 
     juce::PopupMenu::dismissAllActiveMenus();
     EXPECT_TRUE(gui_test::pump_until([&] { return harness.getBlockDepth() == 0 && !harness.insertionHover.get(); }));
+}
+
+// What the note grid paints when only the rectangle area of it is repainted.
+juce::Image paint_grid(juce::Component& grid, juce::Rectangle<int> area)
+{
+    juce::Image image(juce::Image::ARGB, grid.getWidth(), grid.getHeight(), true, juce::SoftwareImageType());
+    juce::Graphics g(image);
+    g.reduceClipRegion(area);
+    grid.paint(g);
+    return image;
+}
+
+TEST_F(PianorollGui, ANoteIsColouredByTheChordAtItsStartWhateverPartIsRepainted)
+{
+    // E from the last quarter of Am (where it is a chord tone) into F (where it is none).
+    const Note crossing{3 * 2592, 2 * 2592, 52, 0.8f};
+    project->history.apply(insert_note{bass, crossing}, false);
+    const auto& f = harness.frame.get();
+    const auto top = row_top(crossing.pitch, f.pitchHeight);
+    const auto insideF = x_of_time(10368 + 400, f.wholeNoteWidth);
+    const juce::Rectangle<int> column(x_of_time(10368 + 100, f.wholeNoteWidth), 0, 40, grid().getHeight());
+
+    const auto whole = paint_grid(grid(), grid().getLocalBounds());
+    const auto part = paint_grid(grid(), column);
+    // The outline along the note's top edge is drawn in the note's colour, opaque.
+    const auto outline = whole.getPixelAt(insideF, top);
+    EXPECT_NE(outline, juce::Colour(0xff808080));
+    EXPECT_EQ(part.getPixelAt(insideF, top), outline);
+    EXPECT_EQ(part.getPixelAt(insideF, top + 5), whole.getPixelAt(insideF, top + 5));
 }
 
 TEST_F(PianorollGui, SnapshotsOfTheViews)

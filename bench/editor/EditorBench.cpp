@@ -1,0 +1,120 @@
+// What opening Tessaro Main's editor costs, from createEditor to its first finished paint, and
+// what asking one command's enabling rule costs, as the menu and the key mappings do after
+// every change of the editing state. The song has 64 sections and 16 tracks; the argument is
+// the number of notes on each track.
+#include "editor/EditingCommands.h"
+#include "editor/EditorComponent.h"
+#include "editor/TessaroMainAudioProcessorEditor.h"
+#include "engine/TessaroMainAudioProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace orbelane::music::ui
+{
+namespace
+{
+constexpr int sectionCount = 64;
+constexpr int trackCount = 16;
+constexpr MusicalTime sectionLength = 4 * 10368;
+
+Song big_song(int notesPerTrack)
+{
+    Song song;
+    for (std::uint32_t t = 1; t <= trackCount; ++t)
+        song.tracks.push_back(Track{{}, "Track " + std::to_string(t), t});
+    const auto notesPerSection = std::max(1, notesPerTrack / sectionCount);
+    const auto step = std::max<MusicalTime>(1, sectionLength / notesPerSection);
+    for (int s = 0; s < sectionCount; ++s)
+    {
+        Section section;
+        section.name = "Section " + std::to_string(s);
+        section.length = sectionLength;
+        auto& clips = std::get<Clips>(section.children);
+        for (int c = 0; c < 4; ++c)
+            clips.chords.push_back(ChordEntry{Chord{c * 5 % 12, {0, 4, 7}}, 10368, {}});
+        for (std::uint32_t t = 1; t <= trackCount; ++t)
+        {
+            auto& notes = clips.clipByTrack[t];
+            for (int n = 0; n < notesPerSection; ++n)
+                notes.push_back(Note{step * n, std::max<MusicalTime>(1, step / 2), 40 + (n * 7 + static_cast<int>(t)) % 60,
+                                     0.8f});
+        }
+        song.sections.push_back(std::move(section));
+    }
+    return song;
+}
+
+// Opens the editor as the host asks for it and paints it whole, as its first frame, into an
+// image with the software renderer.
+void BM_CreateEditorToFirstPaint(benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    TessaroMainAudioProcessor processor(make_main_editor);
+    processor.project.replaceSong(big_song(static_cast<int>(state.range(0))));
+    // The editor reopens at 900 x 600 with a standard track current, so that the piano roll
+    // paints its notes.
+    nlohmann::json reopened;
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> first(processor.createEditor());
+        dynamic_cast<TessaroMainAudioProcessorEditor&>(*first).editor.currentTrack.set(1u);
+    }
+    reopened = processor.uiStateCache;
+
+    for (auto _ : state)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditor());
+        juce::Image image(juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true,
+                          juce::SoftwareImageType());
+        juce::Graphics g(image);
+        editor->paintEntireComponent(g, true);
+        benchmark::DoNotOptimize(image.getPixelAt(1, 1));
+
+        state.PauseTiming();
+        editor.reset();
+        processor.uiStateCache = reopened;
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_CreateEditorToFirstPaint)->Arg(1000)->Arg(64000)->Unit(benchmark::kMillisecond);
+
+struct CommandEnv
+{
+    explicit CommandEnv(int notesPerTrack)
+    {
+        processor.project.replaceSong(big_song(notesPerTrack));
+        editor.currentTrack.set(1u);
+        editor.commandManager.invokeDirectly(selectAllNotes, false);
+    }
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    TessaroMainAudioProcessor processor;
+    EditorComponent editor{processor.project, processor.outputs, processor.transport, nullptr};
+};
+
+// One command's rule, as getCommandInfo asks it, with every note of the current track
+// selected.
+void enabling_refresh(benchmark::State& state, juce::CommandID command)
+{
+    CommandEnv env(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+    {
+        juce::ApplicationCommandInfo info(command);
+        env.editor.menu.getCommandInfo(command, info);
+        benchmark::DoNotOptimize(info.flags);
+    }
+}
+
+BENCHMARK_CAPTURE(enabling_refresh, select_all_notes, juce::CommandID{selectAllNotes})
+    ->Arg(1000)
+    ->Arg(64000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(enabling_refresh, transpose_up, juce::CommandID{transposeUp})
+    ->Arg(1000)
+    ->Arg(64000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(enabling_refresh, paste, juce::CommandID{paste})->Arg(1000)->Arg(64000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(enabling_refresh, undo, juce::CommandID{undo})->Arg(1000)->Unit(benchmark::kMicrosecond);
+} // namespace
+} // namespace orbelane::music::ui

@@ -1,0 +1,3 @@
+#include "standalone/TessaroApplication.h"
+
+START_JUCE_APPLICATION(TessaroApplication)

@@ -1,0 +1,196 @@
+#include "model/juce/ProjectFile.h"
+#include "standalone/TessaroStandalone.h"
+#include "tests/support/gui/MessagePump.h"
+#include "tests/support/gui/OnDesktop.h"
+#include "tests/support/gui/Snapshots.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace orbelane::music::ui
+{
+namespace
+{
+// The window content over a project document that keeps its recent projects in memory, wired
+// to the document as the application wires it; no audio device is opened.
+struct Standalone
+{
+    Standalone()
+    {
+        Song song;
+        song.chord_track.instrument = "built_in_grand_piano";
+        song.sections.emplace_back();
+        project.replaceSong(song);
+        document.requestUiState = [this] { return content.getUiState(); };
+        document.restoreUiState = [this](const nlohmann::json& state) { content.setUiState(state); };
+        content.setSize(900, 600);
+    }
+
+    juce::PropertySet settings;
+    Project project;
+    StandaloneFileHandling document{project, settings};
+    TessaroStandalone content{project, document, false};
+};
+
+class TessaroStandaloneTest : public ::testing::Test
+{
+protected:
+    juce::TemporaryFile file{".tsr"};
+};
+
+TEST_F(TessaroStandaloneTest, ASavedProjectReopensWithItsWindowSizeAndEditorState)
+{
+    {
+        Standalone first;
+        first.content.setSize(1000, 700);
+        first.content.editor.snapping.set(Snapping{"1/4 ", durations::quarter_note});
+        ASSERT_EQ(first.document.saveAs(file.getFile(), false, false, false), juce::FileBasedDocument::savedOk);
+    }
+    Standalone second;
+    ASSERT_TRUE(second.document.loadFrom(file.getFile(), false).wasOk());
+
+    EXPECT_EQ(second.content.getWidth(), 1000);
+    EXPECT_EQ(second.content.getHeight(), 700);
+    EXPECT_EQ(second.content.editor.snapping.get().width, durations::quarter_note);
+    EXPECT_FALSE(second.document.hasChangedSinceSaved());
+}
+
+TEST_F(TessaroStandaloneTest, AFileWithoutEditorStateKeepsTheWindowAsItIs)
+{
+    {
+        // As Tessaro Main's Export writes it: no editor state.
+        Standalone exporter;
+        ASSERT_TRUE(save_project_file(exporter.project, file.getFile().getFullPathName(), std::nullopt).wasOk());
+    }
+    Standalone standalone;
+    standalone.content.setSize(800, 500);
+    standalone.content.editor.snapping.set(Snapping{"1/4 ", durations::quarter_note});
+
+    const auto loaded = standalone.document.loadFrom(file.getFile(), false);
+
+    ASSERT_TRUE(loaded.wasOk()) << loaded.getErrorMessage();
+    EXPECT_EQ(standalone.content.getBounds().getWidth(), 800);
+    EXPECT_EQ(standalone.content.editor.snapping.get().width, durations::quarter_note);
+}
+
+struct StateCase
+{
+    const char* name;
+    nlohmann::json state;
+    juce::Point<int> size;
+    bool editorStateApplied;
+};
+
+class UiStateReading : public ::testing::TestWithParam<StateCase>
+{
+};
+
+TEST_P(UiStateReading, AppliesWhatCanBeReadWithinTheWindowLimits)
+{
+    Standalone standalone;
+    standalone.content.setSize(900, 600);
+    auto state = GetParam().state;
+    if (state.is_object() && state.contains("editor"))
+        state["editor"] = [&] {
+            auto editorState = standalone.content.editor.getUiState();
+            editorState["snapping"] = Snapping{"1/4 ", durations::quarter_note};
+            return editorState;
+        }();
+
+    standalone.content.setUiState(state);
+
+    EXPECT_EQ(standalone.content.getWidth(), GetParam().size.x);
+    EXPECT_EQ(standalone.content.getHeight(), GetParam().size.y);
+    EXPECT_EQ(standalone.content.editor.snapping.get().width == durations::quarter_note,
+              GetParam().editorStateApplied);
+}
+
+const auto bounds = [](auto width, auto height) {
+    return nlohmann::json{{"x", 10}, {"y", 20}, {"width", width}, {"height", height}};
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    States, UiStateReading,
+    ::testing::Values(
+        StateCase{"Both", {{"window_bounds", bounds(1000, 700)}, {"editor", {}}}, {1000, 700}, true},
+        StateCase{"TooLarge", {{"window_bounds", bounds(99999, 99999)}, {"editor", {}}}, {5000, 5000}, true},
+        StateCase{"TooSmall", {{"window_bounds", bounds(0, -5)}, {"editor", {}}}, {600, 400}, true},
+        StateCase{"NoEditor", {{"window_bounds", bounds(1000, 700)}}, {1000, 700}, false},
+        StateCase{"NoBounds", {{"editor", {}}}, {900, 600}, false},
+        StateCase{"TextForWidth", {{"window_bounds", bounds("wide", 700)}, {"editor", {}}}, {900, 600}, false},
+        StateCase{"NotAnObject", nlohmann::json::array({1, 2}), {900, 600}, false},
+        StateCase{"Null", nullptr, {900, 600}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TessaroStandaloneOutputs, OfferOnlyTheSoundFontInstruments)
+{
+    Standalone standalone;
+    auto& outputs = standalone.content.outputs;
+
+    const auto available = outputs.availableOutputs();
+    ASSERT_EQ(available.size(), 1u);
+    EXPECT_TRUE(available.contains(output_kind::soundfont));
+    EXPECT_EQ(outputs.outputKind("direct_midi_out"), output_kind::none);
+    EXPECT_EQ(outputs.outputKind("0123456789abcdef0123456789abcdef"), output_kind::none);
+    EXPECT_FALSE(outputs.isTrackLinkListening());
+
+    const auto menu = Outputs::buildOutputMenu(available, "direct_midi_out", [](const std::string&) {});
+    juce::StringArray items;
+    for (juce::PopupMenu::MenuItemIterator item(menu); item.next();)
+        items.add(item.getItem().text);
+    EXPECT_EQ(items, juce::StringArray{"Built-In Instruments"});
+}
+
+TEST(TessaroStandaloneTransport, PlaysStopsAndMovesWithoutAHostLink)
+{
+    Standalone standalone;
+    auto& transport = standalone.content.transport;
+
+    EXPECT_FALSE(transport.isLinkedToHost);
+    EXPECT_FALSE(transport.setLinkedToHost);
+    transport.setPosition(durations::whole_note);
+    EXPECT_EQ(transport.getPosition(), durations::whole_note);
+    transport.setPlaying(true);
+    EXPECT_TRUE(standalone.content.player.playing);
+    transport.setPlaying(false);
+    EXPECT_FALSE(transport.isPlaying());
+}
+
+float rms_of_blocks(TessaroStandalone& content, int blocks)
+{
+    juce::AudioBuffer<float> buffer(2, 512);
+    double sum = 0.0;
+    for (int i = 0; i < blocks; ++i)
+    {
+        content.getNextAudioBlock({&buffer, 0, buffer.getNumSamples()});
+        for (int channel = 0; channel < 2; ++channel)
+            sum += std::pow(buffer.getRMSLevel(channel, 0, buffer.getNumSamples()), 2.0);
+    }
+    return static_cast<float>(std::sqrt(sum / (2.0 * blocks)));
+}
+
+TEST(TessaroStandaloneAudio, SoundsTheBuiltInPianoIntoTheDevice)
+{
+    Standalone standalone;
+    auto& content = standalone.content;
+    content.prepareToPlay(512, 48000.0);
+    EXPECT_LT(rms_of_blocks(content, 10), 1e-5f);
+
+    content.outputs.noteOn("built_in_grand_piano", 60, 0.9f, 0.0);
+    EXPECT_GT(rms_of_blocks(content, 20), 0.005f);
+    content.releaseResources();
+}
+
+TEST(TessaroStandaloneWindow, LooksLikeTheEditor)
+{
+    Standalone standalone;
+    gui_test::OnDesktop onDesktop(standalone.content, {50, 50, 900, 600});
+    gui_test::pump_for(200);
+
+    const auto image = gui_test::write_snapshot(standalone.content, "standalone_900x600");
+    EXPECT_EQ(image.getWidth(), 900);
+    EXPECT_EQ(standalone.content.editor.getBounds(), standalone.content.getLocalBounds());
+}
+} // namespace
+} // namespace orbelane::music::ui

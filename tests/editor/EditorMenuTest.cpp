@@ -63,11 +63,17 @@ void expect_registered_as_in_table(juce::ApplicationCommandManager& manager, con
     EXPECT_EQ(info->flags & ~juce::ApplicationCommandInfo::isDisabled, 0) << expected.id;
     const auto keys = manager.getKeyMappings()->getKeyPressesAssignedToCommand(expected.id);
     if (expected.key.empty())
+    {
         EXPECT_TRUE(keys.isEmpty()) << expected.id;
+    }
     else
+    {
         ASSERT_FALSE(keys.isEmpty()) << expected.id;
+    }
     if (!keys.isEmpty())
+    {
         EXPECT_EQ(keys[0].getTextDescription().toStdString(), expected.key) << expected.id;
+    }
 }
 
 std::vector<juce::CommandID> registered_ids(EditorMenu& menu)

@@ -236,7 +236,9 @@ TEST_F(ChordPaletteTest, NotesWithoutWeightAreNoTarget)
     for (auto& column : content().columns.columns)
         for (auto& cell : column)
             if (auto* item = dynamic_cast<ChordPaletteItem*>(cell.get()))
+            {
                 EXPECT_EQ(item->currentScale(), 0.9);
+            }
 }
 
 TEST_F(ChordPaletteTest, BorrowedChordsOfGMajorAreOutlinedAndNamedInTheSongsKey)

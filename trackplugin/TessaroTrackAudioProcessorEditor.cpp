@@ -10,28 +10,23 @@ constexpr int margin = 10;
 constexpr float smallTextHeight = 14.0f;
 constexpr float largeTextHeight = 20.0f;
 
-// Loaded once; every editor of the process draws with it.
-const juce::Typeface::Ptr& shared_typeface()
-{
-    static const juce::Typeface::Ptr typeface = [] {
-        const auto font = orbelane::resources::get("gotham_light_otf");
-        return juce::Typeface::createSystemTypefaceFor(font.data(), font.size());
-    }();
-    return typeface;
-}
-
-juce::Font text_font(float height)
-{
-    return juce::Font(shared_typeface()).withHeight(height);
-}
-
-void draw_fitted(juce::Graphics& g, const juce::String& text, float fontHeight, juce::Rectangle<int> area,
+void draw_fitted(juce::Graphics& g, const juce::Font& font, const juce::String& text, juce::Rectangle<int> area,
                  int maximumLines)
 {
-    g.setFont(text_font(fontHeight));
+    g.setFont(font);
     g.drawFittedText(text, area, juce::Justification::centred, maximumLines);
 }
 } // namespace
+
+// Loaded by the first editor and released with the last, while JUCE still counts its objects:
+// a typeface that outlived the plugin would leave its glyphs behind at every unload.
+struct TessaroTrackAudioProcessorEditor::SharedTypeface
+{
+    const juce::Typeface::Ptr typeface = [] {
+        const auto font = orbelane::resources::get("gotham_light_otf");
+        return juce::Typeface::createSystemTypefaceFor(font.data(), font.size());
+    }();
+};
 
 TessaroTrackAudioProcessorEditor::TessaroTrackAudioProcessorEditor(TessaroTrackAudioProcessor& processor)
     : juce::AudioProcessorEditor(processor), trackProcessor(processor)
@@ -57,7 +52,7 @@ void TessaroTrackAudioProcessorEditor::paint(juce::Graphics& g)
 {
     g.fillAll(juce::Colour(backgroundColour));
     g.setColour(juce::Colours::white);
-    g.setFont(text_font(smallTextHeight));
+    g.setFont(textFont(smallTextHeight));
     if (const auto trackName = trackProcessor.assignedTrackName.get(); !trackName.empty())
         paintAssigned(g, juce::String::fromUTF8(trackName.c_str()));
     else
@@ -68,8 +63,8 @@ void TessaroTrackAudioProcessorEditor::paintAssigned(juce::Graphics& g, const ju
 {
     const auto w = getWidth();
     const auto h = getHeight();
-    draw_fitted(g, "Assigned to Tessaro Track ", smallTextHeight, {margin, margin, w - 2 * margin, 30}, 1);
-    draw_fitted(g, trackName, largeTextHeight, {margin, 40, w - 2 * margin, h - 50}, 1);
+    draw_fitted(g, textFont(smallTextHeight), "Assigned to Tessaro Track ", {margin, margin, w - 2 * margin, 30}, 1);
+    draw_fitted(g, textFont(largeTextHeight), trackName, {margin, 40, w - 2 * margin, h - 50}, 1);
 }
 
 void TessaroTrackAudioProcessorEditor::paintUnassigned(juce::Graphics& g)
@@ -77,8 +72,14 @@ void TessaroTrackAudioProcessorEditor::paintUnassigned(juce::Graphics& g)
     const auto w = getWidth();
     const auto h = getHeight();
     const auto id = trackProcessor.connection().instanceIdValue();
-    draw_fitted(g, idLine(id), largeTextHeight, {margin, margin, w - 2 * margin, 40}, 1);
-    draw_fitted(g, helpText(trackProcessor.wrapperType), smallTextHeight, {margin, 50, w - 2 * margin, h - 60}, 6);
+    draw_fitted(g, textFont(largeTextHeight), idLine(id), {margin, margin, w - 2 * margin, 40}, 1);
+    draw_fitted(g, textFont(smallTextHeight), helpText(trackProcessor.wrapperType), {margin, 50, w - 2 * margin, h - 60},
+                6);
+}
+
+juce::Font TessaroTrackAudioProcessorEditor::textFont(float height) const
+{
+    return juce::Font(sharedTypeface->typeface).withHeight(height);
 }
 
 juce::String TessaroTrackAudioProcessorEditor::idLine(const juce::Uuid& id)

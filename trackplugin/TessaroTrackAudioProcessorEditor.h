@@ -21,6 +21,9 @@ public:
     void resized() override;
 
 private:
+    struct SharedTypeface;
+
+    juce::Font textFont(float height) const;
     // What the unassigned view says, by the kind of plugin the host loaded.
     static juce::String helpText(juce::AudioProcessor::WrapperType wrapperType);
     // "ID: " and the first four hexadecimal digits of the id.
@@ -31,4 +34,5 @@ private:
     void paintUnassigned(juce::Graphics& g);
 
     TessaroTrackAudioProcessor& trackProcessor;
+    juce::SharedResourcePointer<SharedTypeface> sharedTypeface;
 };

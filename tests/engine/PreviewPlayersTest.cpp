@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <limits>
 #include <map>
 #include <memory>
+#include <set>
 #include <thread>
 #include <utility>
 
@@ -334,13 +336,26 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ChordPreviewTest, InstrumentChangesWhileTheTimerPlaysLeaveNoNoteHanging)
 {
     std::atomic<bool> running{true};
+    std::atomic<int> periods{0};
     std::thread timer{[&] {
         while (running)
+        {
             player.hiResTimerCallback();
+            ++periods;
+        }
     }};
+    // The chord sounds before its instrument changes, so the change has notes to end.
+    const auto timerPlayedAPeriod = [&] {
+        const auto before = periods.load();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds{10};
+        while (periods < before + 2 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        return periods >= before + 2;
+    };
     for (int i = 0; i < 300; ++i)
     {
         player.play(i % 2 == 0 ? c_major : f_major);
+        EXPECT_TRUE(timerPlayedAPeriod()) << "chord " << i;
         editChordTrack([i](TrackSettings& settings) { settings.instrument = i % 3 == 0 ? "organ" : "chords"; });
     }
     player.stop();
@@ -349,8 +364,14 @@ TEST_F(ChordPreviewTest, InstrumentChangesWhileTheTimerPlaysLeaveNoNoteHanging)
     tick();
 
     std::map<std::pair<std::string, int>, int> sounding;
+    std::set<std::string> played;
     for (const auto& event : recorded.take())
+    {
         sounding[{event.instrument, event.pitch}] += event.on ? 1 : -1;
+        if (event.on)
+            played.insert(event.instrument);
+    }
+    EXPECT_EQ(played, (std::set<std::string>{"chords", "organ"}));
     for (const auto& [note, count] : sounding)
         EXPECT_EQ(count, 0) << note.first << " " << note.second;
 }

@@ -8,9 +8,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <utility>
@@ -306,6 +310,9 @@ TEST_F(SoundfontInstrumentsTest, MixesAllInstrumentsIntoTheBlock)
     EXPECT_GT(three, one * 1.2);
 }
 
+// The audio thread renders and another thread plays notes while the song adds and removes an
+// instrument and swaps the chord track's: blocks keep coming out whole, the notes reach the
+// added instrument while it is loaded, and afterwards the loaded instruments are the song's.
 TEST_F(SoundfontInstrumentsTest, RendersWhileTheSongChangesItsInstruments)
 {
     soundfonts.addCopyOfDebianSoundfont("Strings.sf2");
@@ -314,10 +321,19 @@ TEST_F(SoundfontInstrumentsTest, RendersWhileTheSongChangesItsInstruments)
     setChordInstrument(piano);
 
     std::atomic<bool> running{true};
+    std::atomic<int> blocks{0};
+    std::atomic<int> stringsNotes{0};
+    std::atomic<bool> allFinite{true};
     std::thread audio{[&] {
         juce::AudioBuffer<float> buffer{2, blockSize};
         while (running)
+        {
             instruments.renderNextBlock({&buffer, 0, blockSize}, BlockWindow::endingNow(blockSize, sampleRate));
+            const std::span<const float> left{buffer.getReadPointer(0), static_cast<std::size_t>(blockSize)};
+            if (!std::all_of(left.begin(), left.end(), [](float sample) { return std::isfinite(sample); }))
+                allFinite = false;
+            ++blocks;
+        }
     }};
     std::thread notes{[&] {
         for (auto pitch = 0; running; pitch = (pitch + 1) % 128)
@@ -326,18 +342,38 @@ TEST_F(SoundfontInstrumentsTest, RendersWhileTheSongChangesItsInstruments)
                 instruments.withSource(instrument, [&](SoundfontAudioSource& source) {
                     source.noteOn(pitch, 90, dueNow);
                     source.noteOff(pitch, dueNow);
+                    if (instrument == "Strings.sf2")
+                        ++stringsNotes;
                 });
             }
     }};
+    // Both threads use the added instrument before the song drops it again.
+    const auto bothThreadsCameBy = [&] {
+        const auto notesBefore = stringsNotes.load();
+        const auto blocksBefore = blocks.load();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds{10};
+        while (std::chrono::steady_clock::now() < deadline)
+        {
+            if (stringsNotes > notesBefore && blocks > blocksBefore)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds{1});
+        }
+        return false;
+    };
     for (auto round = 0; round < 4; ++round)
     {
         const auto track = addTrack("Strings.sf2");
+        EXPECT_TRUE(bothThreadsCameBy()) << "round " << round;
         setChordInstrument(round % 2 == 0 ? "" : piano);
         apply(remove_track{static_cast<std::int32_t>(track)});
     }
     running = false;
     audio.join();
     notes.join();
+
+    EXPECT_TRUE(allFinite);
+    EXPECT_FALSE(isLoaded(instruments, "Strings.sf2"));
+    EXPECT_TRUE(isLoaded(instruments, piano));
 }
 // Run by the test below as a process of its own, as a host loading Tessaro Main does.
 TEST(SoundfontInstrumentsProcess, DISABLED_LoadsTheBuiltInPiano)

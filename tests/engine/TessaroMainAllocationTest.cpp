@@ -5,6 +5,7 @@
 
 #include "engine/TessaroMainAudioProcessor.h"
 #include "tests/support/AllocationCount.h"
+#include "tests/support/PortLockEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,9 @@ namespace orbelane::music
 {
 namespace
 {
+// Every test here starts a Tessaro Main, which serves the Track link's port.
+[[maybe_unused]] const auto* const linkPortLock = orbelane::testing::add_port_lock_environment(9010);
+
 struct PlayingHead : juce::AudioPlayHead
 {
     juce::Optional<PositionInfo> getPosition() const override

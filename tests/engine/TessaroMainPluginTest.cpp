@@ -3,6 +3,7 @@
 
 #include "tests/host/PluginHost.h"
 #include "tests/host/Vst3Factory.h"
+#include "tests/support/PortLockEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,9 @@ namespace orbelane::music
 {
 namespace
 {
+// Every test here starts a Tessaro Main, which serves the Track link's port.
+[[maybe_unused]] const auto* const linkPortLock = orbelane::testing::add_port_lock_environment(9010);
+
 using namespace testing;
 using test_host::Pacing;
 using test_host::PluginHost;

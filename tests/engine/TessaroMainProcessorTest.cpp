@@ -6,6 +6,7 @@
 #include "model/Query.h"
 #include "model/SongQueries.h"
 #include "platform/Clock.h"
+#include "tests/support/PortLockEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,9 @@ namespace orbelane::music
 {
 namespace
 {
+// Every test here starts a Tessaro Main, which serves the Track link's port.
+[[maybe_unused]] const auto* const linkPortLock = orbelane::testing::add_port_lock_environment(9010);
+
 // A play head whose answer the test sets between blocks.
 class FakePlayHead : public juce::AudioPlayHead
 {

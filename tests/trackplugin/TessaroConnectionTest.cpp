@@ -340,12 +340,15 @@ TEST(TessaroConnection, DestroyedOnAnotherThreadWhileAnAttemptRunsWaitsForItSafe
 {
     StalledListener stalled;
     auto client = std::make_unique<TessaroConnection>(stalled.port);
+    const auto start = std::chrono::steady_clock::now();
     client->startConnecting();
 
     std::atomic<bool> destroyed = false;
+    std::chrono::steady_clock::time_point destroyedAt;
     std::thread host([&] {
         std::this_thread::sleep_for(100ms);
         client.reset();
+        destroyedAt = std::chrono::steady_clock::now();
         destroyed = true;
     });
     // The attempt blocks this (the message) thread for its timeout; the host thread's
@@ -353,7 +356,9 @@ TEST(TessaroConnection, DestroyedOnAnotherThreadWhileAnAttemptRunsWaitsForItSafe
     pump_until([&] { return destroyed.load(); }, 5000);
     pump_for(2 * retryDelayMs);
     host.join();
-    EXPECT_TRUE(destroyed);
+    ASSERT_TRUE(destroyed);
+    // Begun 100 ms in, the destruction could only end once the attempt timed out.
+    EXPECT_GE(testing::elapsed_ms(start, destroyedAt), std::chrono::milliseconds(connectTimeoutMs - 10));
 }
 
 TEST(TessaroConnection, NeverTalksToAListenerOfAnotherUserAndRetriesEveryRetryDelay)

@@ -130,8 +130,10 @@ protected:
     void closeMenus()
     {
         juce::PopupMenu::dismissAllActiveMenus();
-        gui_test::pump_until([] {
-            return gui_test::find_menu_item("Cut") == nullptr && gui_test::find_menu_item("New Section") == nullptr;
+        // The view takes clicks again only once the container has seen the menu close.
+        gui_test::pump_until([this] {
+            return gui_test::find_menu_item("Cut") == nullptr && gui_test::find_menu_item("New Section") == nullptr
+                   && harness.getBlockDepth() == 0;
         });
         gui_test::pump_for(100);
     }

@@ -9,7 +9,6 @@
 #include "model/NoteQueries.h"
 #include "model/Query.h"
 #include "model/ScaleQueries.h"
-#include "views/song/DragCursors.h"
 #include "model/SectionQueries.h"
 #include "model/TrackQueries.h"
 #include "views/pianoroll/PianorollGeometry.h"
@@ -435,7 +434,7 @@ void PianorollContentComponent::updateMouseCursor(const juce::MouseEvent& event)
         setMouseCursor(juce::MouseCursor::LeftRightResizeCursor);
         break;
     case NoteZone::whole:
-        setMouseCursor(event.mods.isAltDown() ? make_copying_cursor()
+        setMouseCursor(event.mods.isAltDown() ? copyingCursor
                                               : juce::MouseCursor(juce::MouseCursor::UpDownLeftRightResizeCursor));
         break;
     }

@@ -13,6 +13,7 @@
 #include "views/pianoroll/NoteDragging.h"
 #include "views/pianoroll/NoteLasso.h"
 #include "views/song/ClickSelectionHelper.h"
+#include "views/song/DragCursors.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -102,6 +103,8 @@ private:
     std::unique_ptr<NoteLasso> lasso;
     Event::Subscription snappingChanged;
     Event::Subscription velocityModeChanged;
+    // Drawn once: the mouse asks for it at every move over a note with Alt held.
+    const juce::MouseCursor copyingCursor = make_copying_cursor();
     ThisGuard guard;
 };
 } // namespace orbelane::music::ui

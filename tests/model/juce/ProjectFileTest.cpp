@@ -1,4 +1,5 @@
 #include "../SongJsonFixtures.h"
+#include "tests/model/juce/RenameSong.h"
 
 #include "model/Query.h"
 #include "model/SongFile.h"
@@ -16,20 +17,7 @@ namespace
 using nlohmann::json;
 using testing::nested_fixture_song;
 using testing::nested_fixture_text;
-
-// Renames the song, so that the history has a step to lose.
-struct rename_song
-{
-    std::string name;
-    std::string previous;
-
-    void apply(Song& song)
-    {
-        previous = song.name;
-        song.name = name;
-    }
-    void undo(Song& song) { song.name = previous; }
-};
+using testing::rename_song;
 
 class ProjectFileTest : public ::testing::Test
 {

@@ -61,6 +61,12 @@ void EditorComponent::updatePanelVisibility()
     chordPalette.setVisible(!pianoRollShown);
 }
 
+void EditorComponent::paint(juce::Graphics& g)
+{
+    // Places between the panels (the band above the song header) show the editor's colour.
+    g.fillAll(getLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId));
+}
+
 void EditorComponent::resized()
 {
     const auto menuBarHeight = menu.hasMenuBar() ? getLookAndFeel().getDefaultMenuBarHeight() : 0;

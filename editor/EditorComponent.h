@@ -42,6 +42,7 @@ public:
                     StandaloneFileHandling* fileHandler);
     ~EditorComponent() override;
 
+    void paint(juce::Graphics& g) override;
     void resized() override;
 
     // The editor state: {"snapping", "current_track", "frame", "in_chord_palette",

@@ -17,5 +17,7 @@ export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
 jobs=$(nproc)
 ctest --test-dir "$root/build/tsan" --output-on-failure -j "$jobs"
 # Tests labelled "serial" share the Track link's port or measure real time: they run alone.
+# Tests labelled "gui" start an X server each (scripts/with-own-display.sh); the others that
+# need a display share this one.
 xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir "$root/build/debug" --output-on-failure -j "$jobs" -LE serial
 xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir "$root/build/debug" --output-on-failure -L serial

@@ -6,6 +6,7 @@
 # REAL_TIME: the tests measure timing against the wall clock.
 # Both get the label "serial" instead of their own: ./test.sh runs those one at a time, after
 # the others, so that no other test shares the port or loads the machine meanwhile.
+# LABELS gui: each test runs on an X server of its own (scripts/with-own-display.sh).
 #
 # The ThreadSanitizer build (TESSARO_SANITIZE=thread) runs only the headless tests of the code
 # where threads meet, listed below; it builds them through the target tessaro_thread_tests and
@@ -59,6 +60,10 @@ function(tessaro_add_test target)
         list(GET T_LABELS 0 label)
     else()
         set(label ${target})
+    endif()
+    if("gui" IN_LIST T_LABELS)
+        set_target_properties(${target} PROPERTIES
+            CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/with-own-display.sh)
     endif()
     gtest_discover_tests(${target}
         DISCOVERY_MODE PRE_TEST

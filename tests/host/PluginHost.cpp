@@ -1,10 +1,26 @@
 #include "tests/host/PluginHost.h"
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
+
+// A bundle's thread-local variables live in blocks glibc allocates with malloc. AddressSanitizer's
+// runtime guesses such a block's bounds from a header older glibc put in front of it and, when the
+// block happens to start 16 bytes into a page, reads garbage bounds that crash LeakSanitizer at
+// exit. Without the guess the blocks are still found, as heap memory glibc's thread data points to.
+// Visible, so that the shared sanitizer runtime finds it.
+extern "C" __attribute__((visibility("default"))) const char* __asan_default_options()
+{
+    return "intercept_tls_get_addr=0";
+}
 
 namespace orbelane::test_host
 {
@@ -33,6 +49,24 @@ juce::MemoryBlock without_private_data(const juce::MemoryBlock& component)
 void pump_messages(int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
+}
+
+// An editor's OpenGL context loads Mesa's driver, and the driver unloads again with the
+// plugin's X display. Memory the driver hangs off the display would then count as leaked with
+// frames no one can name; kept loaded, its globals still reach that memory at exit.
+void keep_gl_drivers_loaded()
+{
+    std::vector<std::string> drivers;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* found) {
+            if (std::string_view(info->dlpi_name).ends_with("_dri.so"))
+                static_cast<std::vector<std::string>*>(found)->emplace_back(info->dlpi_name);
+            return 0;
+        },
+        &drivers);
+    // Loading is not allowed while the loaded objects are being walked.
+    for (const auto& driver : drivers)
+        dlopen(driver.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
 }
 } // namespace
 
@@ -163,6 +197,7 @@ juce::AudioProcessorEditor& PluginHost::openEditor(int settleMs)
         editor->addToDesktop(0);
         editorCapture = std::make_unique<WindowCapture>(*editor);
         editor->setVisible(true);
+        keep_gl_drivers_loaded();
     }
     pump_messages(settleMs);
     return *editor;

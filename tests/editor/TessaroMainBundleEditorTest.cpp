@@ -1,0 +1,97 @@
+#include "tests/host/PluginHost.h"
+#include "tests/support/PortLock.h"
+#include "tests/support/gui/MessagePump.h"
+#include "tests/support/gui/Snapshots.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+
+// Tessaro Main's editor as a host shows it: the built bundle in the test host, its window on
+// the X server.
+namespace orbelane::music::ui
+{
+namespace
+{
+using nlohmann::json;
+using test_host::PluginHost;
+
+constexpr int linkPort = 9010;
+const juce::File bundle{TESSARO_MAIN_BUNDLE};
+
+json plugin_state(PluginHost& host)
+{
+    const auto bytes = host.pluginState();
+    return json::parse(std::string(static_cast<const char*>(bytes.getData()), bytes.getSize()));
+}
+
+void set_plugin_state(PluginHost& host, const json& state)
+{
+    const auto text = state.dump();
+    host.setPluginState(juce::MemoryBlock(text.data(), text.size()));
+}
+
+json ui_state(PluginHost& host)
+{
+    return plugin_state(host).at("ui_state");
+}
+
+juce::Point<int> size_of(const juce::Component& window)
+{
+    return {window.getWidth(), window.getHeight()};
+}
+
+class TessaroMainBundleEditorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!testing::is_port_free(linkPort))
+            GTEST_SKIP() << "port 9010 is in use by another program";
+        host.emplace(bundle);
+    }
+
+    const orbelane::testing::PortLock portLock{linkPort};
+    std::optional<PluginHost> host;
+};
+
+TEST_F(TessaroMainBundleEditorTest, OpensAt900By600ResizesWithinTheLimitsAndReopensAsItWasClosed)
+{
+    auto& window = host->openEditor();
+    EXPECT_EQ(size_of(window), juce::Point<int>(900, 600));
+    const auto image = host->snapshotEditor();
+    if (const auto folder = gui_test::snapshot_folder())
+        test_host::save_png(image, folder->getChildFile("tessaro_main_editor.png"));
+    // The menu bar's text and the toolbar's buttons are drawn: the window is not one colour.
+    EXPECT_NE(image.getPixelAt(10, 10), image.getPixelAt(450, 60));
+    EXPECT_EQ(ui_state(*host).at("window_bounds").at("width"), 900);
+
+    window.setSize(5000, 3000);
+    gui_test::pump_for(300);
+    EXPECT_EQ(size_of(window), juce::Point<int>(1600, 1000));
+    window.setSize(1000, 700);
+    gui_test::pump_for(300);
+    EXPECT_EQ(size_of(window), juce::Point<int>(1000, 700));
+
+    // An editor state the host restores while the editor is open reaches it.
+    auto state = ui_state(*host);
+    state["chord_symbolisation"] = 0;
+    state["frame"]["_wholeNoteWidth"] = 156.0;
+    auto saved = plugin_state(*host);
+    saved["ui_state"] = state;
+    set_plugin_state(*host, saved);
+    gui_test::pump_for(200);
+
+    host->closeEditor();
+    gui_test::pump_for(200);
+    auto& reopened = host->openEditor();
+    EXPECT_EQ(size_of(reopened), juce::Point<int>(1000, 700));
+    const auto restored = ui_state(*host);
+    EXPECT_EQ(restored.at("chord_symbolisation"), 0);
+    EXPECT_EQ(restored.at("frame").at("_wholeNoteWidth"), 156.0);
+    EXPECT_EQ(restored.at("window_bounds").at("height"), 700);
+}
+} // namespace
+} // namespace orbelane::music::ui

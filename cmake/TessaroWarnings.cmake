@@ -16,7 +16,7 @@ function(tessaro_add_warnings_to_every_target directory)
         get_target_property(juce_kind ${target} JUCE_TARGET_KIND_STRING)
         if(target STREQUAL "tessaro_juce" OR (juce_kind AND NOT juce_kind STREQUAL "App"))
             # Third-party code warns when optimised; its warnings are not ours to fix.
-            target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-w>)
+            target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-w>)
         else()
             # First, so that the flags stand before those the target's libraries bring.
             get_target_property(libraries ${target} LINK_LIBRARIES)

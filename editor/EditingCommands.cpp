@@ -184,12 +184,12 @@ bool can_select_all_notes(EditState& edit)
 
 bool can_transpose(const SelectionModel& selection, int semitones)
 {
-    const auto selected = selection.selectedNotes();
-    if (!selected || selected->notes.empty())
+    const auto pitches = selection.selectedPitchSpan();
+    if (!pitches)
         return false;
     if (semitones >= 1)
-        return highest_pitch(selected->notes) + semitones < 128;
-    return lowest_pitch(selected->notes) + semitones >= 0;
+        return pitches->highest + semitones < 128;
+    return pitches->lowest + semitones >= 0;
 }
 
 bool can_paste(EditState& edit)

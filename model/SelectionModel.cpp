@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <utility>
 
 namespace orbelane::music::ui
@@ -63,6 +64,16 @@ bool SelectionModel::isSingleItem() const
 std::optional<NoteSelection> SelectionModel::selectedNotes() const
 {
     return selected<notes_selected>(get());
+}
+
+std::optional<PitchSpan> SelectionModel::selectedPitchSpan() const
+{
+    const auto* notes = std::get_if<notes_selected>(&get());
+    if (notes == nullptr || notes->notes.empty())
+        return std::nullopt;
+    const auto [lowest, highest] = std::minmax_element(
+        notes->notes.begin(), notes->notes.end(), [](const Note& a, const Note& b) { return a.pitch < b.pitch; });
+    return PitchSpan{lowest->pitch, highest->pitch};
 }
 
 std::optional<std::set<Path>> SelectionModel::selectedSections() const

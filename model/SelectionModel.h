@@ -17,6 +17,14 @@
 
 namespace orbelane::music::ui
 {
+struct PitchSpan
+{
+    int lowest = 0;
+    int highest = 0;
+
+    friend bool operator==(const PitchSpan&, const PitchSpan&) = default;
+};
+
 // One editor's selection, kept naming only what exists in the song: every change is checked
 // against the song, a song change that invalidates it clears it, and undo and redo clear it
 // beforehand.
@@ -34,6 +42,8 @@ public:
 
     bool isSingleItem() const;
     std::optional<NoteSelection> selectedNotes() const;
+    // Read from the stored notes, without copying them: enabling rules ask it on every refresh.
+    std::optional<PitchSpan> selectedPitchSpan() const;
     std::optional<std::set<Path>> selectedSections() const;
     std::optional<std::set<Path>> selectedChords() const;
 

@@ -16,13 +16,14 @@ export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
 case $flavour in
     release) flags=(-DCMAKE_BUILD_TYPE=Release) ;;
     debug)   flags=(-DCMAKE_BUILD_TYPE=Debug -DTESSARO_SANITIZE=address,undefined) ;;
-    # The headless tests where threads meet (cmake/TessaroTesting.cmake), for now the model's.
-    tsan)    flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARO_SANITIZE=thread -DTESSARO_MODEL_ONLY=ON) ;;
+    # The headless tests where threads meet (cmake/TessaroTesting.cmake).
+    tsan)    flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARO_SANITIZE=thread -DTESSARO_MODEL_ONLY=OFF) ;;
     *) echo "unknown flavour $flavour" >&2; exit 2 ;;
 esac
 
 dir=$root/build/$flavour
-if [ ! -f "$dir/build.ninja" ]; then
+# A folder configured with other flags (an older flavour's) is configured again.
+if [ ! -f "$dir/build.ninja" ] || ! grep -q "^TESSARO_MODEL_ONLY:BOOL=OFF$" "$dir/CMakeCache.txt"; then
     cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
         -DCMAKE_C_COMPILER_LAUNCHER=ccache "${flags[@]}" >/dev/null
 fi

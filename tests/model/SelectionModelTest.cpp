@@ -127,6 +127,15 @@ TEST_F(SelectionModelTest, AddingNotesOfAnotherTrackStartsAfresh)
     EXPECT_EQ(model.selectedNotes(), std::nullopt) << "removing from no notes of bass leaves none";
 }
 
+TEST_F(SelectionModelTest, ThePitchSpanComesFromEverySelectedNoteNotFromTheFirstAndLast)
+{
+    EXPECT_EQ(model.selectedPitchSpan(), std::nullopt);
+    model.selectNotes({note(0, 1, 64), note(3, 1, 91), note(5, 1, 12), note(9, 1, 70)}, bass);
+    EXPECT_EQ(model.selectedPitchSpan(), (PitchSpan{12, 91}));
+    model.set(section_selection({Path{0}}));
+    EXPECT_EQ(model.selectedPitchSpan(), std::nullopt) << "sections have no pitches";
+}
+
 TEST_F(SelectionModelTest, AChangeClearsOnlyASelectionItInvalidates)
 {
     model.set(section_selection({Path{4}}));

@@ -24,6 +24,7 @@ esac
 dir=$root/build/$flavour
 # A folder configured with other flags (by an older version of this script) is configured again.
 stamp=$dir/.configured-with
+mkdir -p "$dir"
 if [ ! -f "$dir/build.ninja" ] || [ "$(cat "$stamp" 2>/dev/null)" != "${flags[*]}" ]; then
     cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
         -DCMAKE_C_COMPILER_LAUNCHER=ccache "${flags[@]}" >/dev/null

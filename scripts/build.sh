@@ -22,10 +22,13 @@ case $flavour in
 esac
 
 dir=$root/build/$flavour
-# A folder configured with other flags (an older flavour's) is configured again.
-if [ ! -f "$dir/build.ninja" ] || ! grep -q "^TESSARO_MODEL_ONLY:BOOL=OFF$" "$dir/CMakeCache.txt"; then
+# A folder configured with other flags (by an older version of this script) is configured again.
+stamp=$dir/.configured-with
+mkdir -p "$dir"
+if [ ! -f "$dir/build.ninja" ] || [ "$(cat "$stamp" 2>/dev/null)" != "${flags[*]}" ]; then
     cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
         -DCMAKE_C_COMPILER_LAUNCHER=ccache "${flags[@]}" >/dev/null
+    echo "${flags[*]}" >"$stamp"
 fi
 targets=()
 if (($#)); then

@@ -110,10 +110,10 @@ def sections_of(path):
     return json.load(open(path))["sections"]
 
 
-def start_again(environment, work, path):
+def start_again(environment, work, *path):
     """A second start, which hands its file to the running program and ends at once, whatever
     the running program then asks its user."""
-    second = subprocess.run([APP, path], cwd=work, env=environment, timeout=START_TIMEOUT,
+    second = subprocess.run([APP, *path], cwd=work, env=environment, timeout=START_TIMEOUT,
                             stderr=subprocess.DEVNULL)
     if second.returncode != 0:
         fail("the second start ended with %d" % second.returncode)
@@ -158,7 +158,13 @@ def main():
     first = subprocess.Popen([APP, "a.tsr"], cwd=work, env=environment, stderr=open(first_log, "w"))
     running = [first]
     try:
-        wait_for_title("a")
+        first_window = wait_for_title("a")
+
+        # A second start without a file changes nothing.
+        start_again(environment, work)
+        time.sleep(1)
+        if window_named("a") != first_window or window_named(PROMPT):
+            fail("a second start without a file changed the running program")
 
         # A second start, with a relative path, hands its file to the first and ends.
         start_again(environment, work, "b.tsr")

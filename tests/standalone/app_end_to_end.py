@@ -110,6 +110,23 @@ def sections_of(path):
     return json.load(open(path))["sections"]
 
 
+def start_again(environment, work, *path):
+    """A second start, which hands its file to the running program and ends at once, whatever
+    the running program then asks its user."""
+    second = subprocess.run([APP, *path], cwd=work, env=environment, timeout=START_TIMEOUT,
+                            stderr=subprocess.DEVNULL)
+    if second.returncode != 0:
+        fail("the second start ended with %d" % second.returncode)
+
+
+def delete_all_sections(window):
+    """Selects all sections and deletes them: the title marks the change."""
+    title = xdotool("getwindowname", str(window))
+    click_logo(window)
+    press(window, "ctrl+alt+a", "BackSpace")
+    wait_for_title(" ".join(title) + " (*)", 15)
+
+
 def recent_projects(config):
     settings = os.path.join(config, "orbelane", "Tessaro.settings")
     if not os.path.exists(settings):
@@ -141,22 +158,23 @@ def main():
     first = subprocess.Popen([APP, "a.tsr"], cwd=work, env=environment, stderr=open(first_log, "w"))
     running = [first]
     try:
-        wait_for_title("a")
+        first_window = wait_for_title("a")
+
+        # A second start without a file changes nothing.
+        start_again(environment, work)
+        time.sleep(1)
+        if window_named("a") != first_window or window_named(PROMPT):
+            fail("a second start without a file changed the running program")
 
         # A second start, with a relative path, hands its file to the first and ends.
-        second = subprocess.run([APP, "b.tsr"], cwd=work, env=environment, timeout=START_TIMEOUT,
-                                stderr=subprocess.DEVNULL)
-        if second.returncode != 0:
-            fail("the second start ended with %d" % second.returncode)
+        start_again(environment, work, "b.tsr")
         window = wait_for_title("b", 30)
         if window_named("a"):
             fail("the first project's window is still there")
         wait_for("b first in the recent projects", lambda: recent_projects(config)[:2] == [b, a], 15)
 
-        # Select all sections and delete them: the title marks the change; saving clears it.
-        click_logo(window)
-        press(window, "ctrl+alt+a", "BackSpace")
-        wait_for_title("b (*)", 15)
+        # The title marks a change; saving clears it.
+        delete_all_sections(window)
         press(window, "ctrl+s")
         wait_for_title("b", 15)
         if sections_of(b):
@@ -172,20 +190,35 @@ def main():
         if sections_of(b):
             fail("Cancel wrote the file")
 
+        # A second start asks the same; Cancel keeps the changed project.
+        start_again(environment, work, "a.tsr")
+        press(wait_for("the save prompt", lambda: window_named(PROMPT), 30), "Escape")
+        wait_for("the prompt to close", lambda: not window_named(PROMPT), 15)
+        if window_named("b (*)") != window:
+            fail("Cancel did not keep the changed project for a second start")
+
         # Save writes the file and ends.
         answer_close_prompt(window_manager, window, "s")
         wait_for_end(first, first_log)
         if not sections_of(b):
             fail("Save on closing did not write the file")
 
-        # Discard ends without writing.
+        # Discard lets a second start's file replace the changed project, without writing it.
         again_log = os.path.join(work, "again.log")
         again = subprocess.Popen([APP, b], cwd=work, env=environment, stderr=open(again_log, "w"))
         running.append(again)
-        window = wait_for_title("b")
-        click_logo(window)
-        press(window, "ctrl+alt+a", "BackSpace")
-        wait_for_title("b (*)", 15)
+        delete_all_sections(wait_for_title("b"))
+        start_again(environment, work, "a.tsr")
+        press(wait_for("the save prompt", lambda: window_named(PROMPT), 30), "d")
+        wait_for_title("a", 15)
+        if not sections_of(b):
+            fail("Discard before a second start's file wrote the file")
+
+        # An unchanged project opens a second start's file without asking; Discard on closing
+        # ends without writing.
+        start_again(environment, work, "b.tsr")
+        window = wait_for_title("b", 30)
+        delete_all_sections(window)
         answer_close_prompt(window_manager, window, "d")
         wait_for_end(again, again_log)
         if not sections_of(b):

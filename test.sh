@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test: the debug build (AddressSanitizer and
-# UndefinedBehaviorSanitizer, benchmarks included, so they are known to build) under Xvfb, and
-# the shared values of the model under ThreadSanitizer. Benchmark figures come from
+# UndefinedBehaviorSanitizer, benchmarks included, so they are known to build) under Xvfb, with
+# both bundles in the outside plugin validator, and the headless tests of the model, the engine,
+# the link and Tessaro Track under ThreadSanitizer. Benchmark figures come from
 # `scripts/build.sh release tessaro_benches`.
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
@@ -12,11 +13,12 @@ root=$(cd "$(dirname "$0")" && pwd)
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tests/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/tsan.supp}
 
 jobs=$(nproc)
-ctest --test-dir "$root/build/tsan" --output-on-failure -j "$jobs"
 # Tests labelled "serial" share the Track link's port or measure real time: they run alone.
+ctest --test-dir "$root/build/tsan" --output-on-failure -j "$jobs" -LE serial
+ctest --test-dir "$root/build/tsan" --output-on-failure -L serial
 # Tests labelled "gui" start an X server each (scripts/with-own-display.sh); the others that
 # need a display share this one.
 xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir "$root/build/debug" --output-on-failure -j "$jobs" -LE serial

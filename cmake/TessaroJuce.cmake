@@ -39,6 +39,9 @@ set(TESSARO_JUCE_DEFINITIONS
 add_library(tessaro_lto INTERFACE)
 target_compile_options(tessaro_lto INTERFACE $<$<CONFIG:Release>:-flto=auto>)
 target_link_options(tessaro_lto INTERFACE $<$<CONFIG:Release>:-flto=auto>)
+# Code generation at link time warns about the third-party code it inlines (the VST3 SDK's
+# string conversion, whose length check GCC cannot follow); its compile warnings are off already.
+target_link_options(tessaro_lto INTERFACE $<$<CONFIG:Release>:-Wno-stringop-overflow>)
 
 function(tessaro_add_juce_library name)
     add_library(${name} STATIC)

@@ -43,6 +43,8 @@ function(tessaro_add_test target)
     target_link_libraries(${target} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
     # Tests spell commands short: the fields that apply() fills in are left out.
     target_compile_options(${target} PRIVATE -Wno-missing-field-initializers)
+    # Optimised, GCC 12 takes the std::set inside the tests' tables of chords for uninitialised.
+    target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-Wno-maybe-uninitialized>)
     if(TESSARO_THREAD_BUILD)
         if(NOT target IN_LIST TESSARO_THREAD_TESTS)
             return()

@@ -16,15 +16,19 @@ export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
 case $flavour in
     release) flags=(-DCMAKE_BUILD_TYPE=Release) ;;
     debug)   flags=(-DCMAKE_BUILD_TYPE=Debug -DTESSARO_SANITIZE=address,undefined) ;;
-    # The headless tests where threads meet (cmake/TessaroTesting.cmake), for now the model's.
-    tsan)    flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARO_SANITIZE=thread -DTESSARO_MODEL_ONLY=ON) ;;
+    # The headless tests where threads meet (cmake/TessaroTesting.cmake).
+    tsan)    flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARO_SANITIZE=thread -DTESSARO_MODEL_ONLY=OFF) ;;
     *) echo "unknown flavour $flavour" >&2; exit 2 ;;
 esac
 
 dir=$root/build/$flavour
-if [ ! -f "$dir/build.ninja" ]; then
+# A folder configured with other flags (by an older version of this script) is configured again.
+stamp=$dir/.configured-with
+mkdir -p "$dir"
+if [ ! -f "$dir/build.ninja" ] || [ "$(cat "$stamp" 2>/dev/null)" != "${flags[*]}" ]; then
     cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
         -DCMAKE_C_COMPILER_LAUNCHER=ccache "${flags[@]}" >/dev/null
+    echo "${flags[*]}" >"$stamp"
 fi
 targets=()
 if (($#)); then

@@ -13,7 +13,7 @@ packages=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool timgm6mb-soundfont fonts-dejavu-core
     clang libclang-rt-14-dev
-    python3-mido shared-mime-info desktop-file-utils
+    python3-mido python3-xlib shared-mime-info desktop-file-utils
 )
 
 missing=()

@@ -2,6 +2,7 @@
 // what asking one command's enabling rule costs, as the menu and the key mappings do after
 // every change of the editing state. The song has 64 sections and 16 tracks; the argument is
 // the number of notes on each track.
+#include "bench/support/BigSong.h"
 #include "editor/EditingCommands.h"
 #include "editor/EditorComponent.h"
 #include "editor/TessaroMainAudioProcessorEditor.h"
@@ -15,36 +16,7 @@ namespace orbelane::music::ui
 {
 namespace
 {
-constexpr int sectionCount = 64;
-constexpr int trackCount = 16;
-constexpr MusicalTime sectionLength = 4 * 10368;
-
-Song big_song(int notesPerTrack)
-{
-    Song song;
-    for (std::uint32_t t = 1; t <= trackCount; ++t)
-        song.tracks.push_back(Track{{}, "Track " + std::to_string(t), t});
-    const auto notesPerSection = std::max(1, notesPerTrack / sectionCount);
-    const auto step = std::max<MusicalTime>(1, sectionLength / notesPerSection);
-    for (int s = 0; s < sectionCount; ++s)
-    {
-        Section section;
-        section.name = "Section " + std::to_string(s);
-        section.length = sectionLength;
-        auto& clips = std::get<Clips>(section.children);
-        for (int c = 0; c < 4; ++c)
-            clips.chords.push_back(ChordEntry{Chord{c * 5 % 12, {0, 4, 7}}, 10368, {}});
-        for (std::uint32_t t = 1; t <= trackCount; ++t)
-        {
-            auto& notes = clips.clipByTrack[t];
-            for (int n = 0; n < notesPerSection; ++n)
-                notes.push_back(Note{step * n, std::max<MusicalTime>(1, step / 2), 40 + (n * 7 + static_cast<int>(t)) % 60,
-                                     0.8f});
-        }
-        song.sections.push_back(std::move(section));
-    }
-    return song;
-}
+using bench::big_song;
 
 // Opens the editor as the host asks for it and paints it whole, as its first frame, into an
 // image with the software renderer.

@@ -13,7 +13,7 @@ namespace orbelane::music
 {
 namespace
 {
-constexpr double sampleRate = 48000.0;
+constexpr double renderSampleRate = 48000.0;
 constexpr int notesPerBlock = 4;
 // Each note lasts this many blocks, so some 30 notes sound at any time.
 constexpr int noteLengthInBlocks = 8;
@@ -41,13 +41,13 @@ void BM_SoundfontSourceWithPlacedNotes(benchmark::State& state)
     const auto blockSize = static_cast<int>(state.range(0));
     SoundfontAudioSource source;
     source.loadSoundfont(soundfont_path());
-    source.prepareToPlay(blockSize, sampleRate);
+    source.prepareToPlay(blockSize, renderSampleRate);
     juce::AudioBuffer<float> buffer{2, blockSize};
-    const auto blockMs = 1000.0 * blockSize / sampleRate;
+    const auto blockMs = 1000.0 * blockSize / renderSampleRate;
     auto block = 0;
     for (auto _ : state)
     {
-        const auto window = BlockWindow::endingAt(1'000'000.0 + (block + 1) * blockMs, blockSize, sampleRate);
+        const auto window = BlockWindow::endingAt(1'000'000.0 + (block + 1) * blockMs, blockSize, renderSampleRate);
         for (auto slot = 0; slot < notesPerBlock; ++slot)
         {
             const auto starting = note_of(block, slot, blockSize);
@@ -71,7 +71,7 @@ void BM_FluidSynthAlone(benchmark::State& state)
 {
     const auto blockSize = static_cast<int>(state.range(0));
     auto* settings = new_fluid_settings();
-    fluid_settings_setnum(settings, "synth.sample-rate", sampleRate);
+    fluid_settings_setnum(settings, "synth.sample-rate", renderSampleRate);
     auto* synth = new_fluid_synth(settings);
     fluid_synth_set_polyphony(synth, 256);
     fluid_synth_set_gain(synth, 0.55f);

@@ -15,7 +15,7 @@ namespace orbelane::music::testing
 {
 namespace
 {
-Song song_of(std::vector<Section> sections)
+Song song_with_bass(std::vector<Section> sections)
 {
     Song song;
     song.sections = std::move(sections);
@@ -65,7 +65,7 @@ std::vector<std::int32_t> roots_of(const Path& path, const Song& song)
 
 TEST(InsertNote, StoresTheNoteRelativeToTheLeafThatCoversIt)
 {
-    auto song = song_of({leaf(41472), leaf(41472)});
+    auto song = song_with_bass({leaf(41472), leaf(41472)});
     insert_note command{bass, note(41472 + 100, 648, 60)};
     command.apply(song);
     EXPECT_EQ(notes_of(bass, Path{1}, song), std::vector<Note>{note(100, 648, 60)});
@@ -76,7 +76,7 @@ TEST(InsertNote, StoresTheNoteRelativeToTheLeafThatCoversIt)
 
 TEST(InsertNote, OfTheChordTrackGoesIntoTheVoicingOfTheCoveringEntry)
 {
-    auto song = song_of({leaf(41472, {entry(0, 10368), entry(5, 10368)})});
+    auto song = song_with_bass({leaf(41472, {entry(0, 10368), entry(5, 10368)})});
     insert_note command{std::nullopt, note(10368 + 500, 648, 65)};
     command.apply(song);
     EXPECT_EQ(chord_entry_at(Path{0, 1}, song).voicing, std::vector<Note>{note(500, 648, 65)});
@@ -85,7 +85,7 @@ TEST(InsertNote, OfTheChordTrackGoesIntoTheVoicingOfTheCoveringEntry)
 
 TEST(InsertNote, OfTheChordTrackAfterTheLastEntryChangesNothingEitherWay)
 {
-    auto song = song_of({leaf(41472, {entry(0, 10368)}), branch(10368, {})});
+    auto song = song_with_bass({leaf(41472, {entry(0, 10368)}), branch(10368, {})});
     const auto before = song;
     for (MusicalTime time : {20000, 41472 + 10})
     {
@@ -99,7 +99,7 @@ TEST(InsertNote, OfTheChordTrackAfterTheLastEntryChangesNothingEitherWay)
 
 TEST(InsertNotes, WritesEachNoteIntoItsOwnLeafAndUndoRemovesThemAll)
 {
-    auto song = song_of({leaf(41472), branch(41472, {leaf(20736), leaf(20736)})});
+    auto song = song_with_bass({leaf(41472), branch(41472, {leaf(20736), leaf(20736)})});
     insert_notes command{bass, {note(1000, 648, 60), note(41472 + 20736 + 5, 648, 62), note(90000, 648, 64)}};
     command.apply(song);
     EXPECT_EQ(notes_of(bass, Path{0}, song), std::vector<Note>{note(1000, 648, 60)});
@@ -111,7 +111,7 @@ TEST(InsertNotes, WritesEachNoteIntoItsOwnLeafAndUndoRemovesThemAll)
 
 TEST(InsertNotes, KeepsTheLeafsNotesSorted)
 {
-    auto song = song_of({leaf(41472, {}, {{bass, {note(0, 648, 60), note(5000, 648, 60)}}})});
+    auto song = song_with_bass({leaf(41472, {}, {{bass, {note(0, 648, 60), note(5000, 648, 60)}}})});
     insert_notes{bass, {note(2000, 648, 60), note(9000, 648, 60), note(0, 648, 59)}}.apply(song);
     const auto notes = notes_of(bass, Path{0}, song);
     EXPECT_TRUE(std::is_sorted(notes.begin(), notes.end()));
@@ -121,7 +121,7 @@ TEST(InsertNotes, KeepsTheLeafsNotesSorted)
 TEST(RemoveNotes, RemovesOneOfTwoEqualNotesAndUndoPutsOneBack)
 {
     const auto twice = note(2592, 648, 60);
-    auto song = song_of({leaf(41472, {}, {{bass, {twice, twice}}})});
+    auto song = song_with_bass({leaf(41472, {}, {{bass, {twice, twice}}})});
     remove_notes command{bass, {twice}};
     command.apply(song);
     EXPECT_EQ(notes_of(bass, Path{0}, song), std::vector<Note>{twice});
@@ -133,7 +133,7 @@ TEST(RemoveNotes, UndoPutsBackOnlyTheNotesApplyFound)
 {
     const auto present = note(2592, 648, 60);
     const auto absent = note(5184, 648, 61);
-    auto song = song_of({leaf(41472, {}, {{bass, {present}}})});
+    auto song = song_with_bass({leaf(41472, {}, {{bass, {present}}})});
     remove_notes command{bass, {present, absent}};
     command.apply(song);
     EXPECT_EQ(command.removed, std::set<Note>{present});
@@ -144,14 +144,14 @@ TEST(RemoveNotes, UndoPutsBackOnlyTheNotesApplyFound)
 TEST(RemoveNotes, ANoteIsMatchedOnAllFourFields)
 {
     const auto stored = note(2592, 648, 60, 0.5f);
-    auto song = song_of({leaf(41472, {}, {{bass, {stored}}})});
+    auto song = song_with_bass({leaf(41472, {}, {{bass, {stored}}})});
     remove_notes{bass, {note(2592, 648, 60, 0.25f), note(2592, 1296, 60, 0.5f), note(2592, 648, 61, 0.5f)}}.apply(song);
     EXPECT_EQ(notes_of(bass, Path{0}, song), std::vector<Note>{stored});
 }
 
 TEST(RemoveChords, ErasesTheEntriesAndUndoPutsThemBackInOrder)
 {
-    auto song = song_of({leaf(51840, {entry(0, 10368), entry(1, 10368), entry(2, 10368), entry(3, 10368),
+    auto song = song_with_bass({leaf(51840, {entry(0, 10368), entry(1, 10368), entry(2, 10368), entry(3, 10368),
                                       entry(4, 10368)})});
     const auto before = song;
     remove_chords command{{Path{0, 1}, Path{0, 3}}};
@@ -166,7 +166,7 @@ TEST(RemoveChords, ErasesTheEntriesAndUndoPutsThemBackInOrder)
 
 TEST(InsertChords, AtTheEndOfALeafAppendsAndUndoRemovesExactlyThose)
 {
-    auto song = song_of({leaf(51840, {entry(0, 10368), entry(1, 10368), entry(2, 10368), entry(3, 10368),
+    auto song = song_with_bass({leaf(51840, {entry(0, 10368), entry(1, 10368), entry(2, 10368), entry(3, 10368),
                                       entry(4, 10368)})});
     insert_chords command{{entry(5, 2592), entry(6, 2592)}, Path{0, 5}};
     command.apply(song);
@@ -181,7 +181,7 @@ TEST(InsertChords, AtTheTopLevelBuildsASectionAtLeastFourWholeNotesLong)
     for (const auto& [entries, length] : std::vector<std::pair<std::vector<ChordEntry>, MusicalTime>>{
              {{entry(0, 10368)}, 41472}, {{entry(0, 41472), entry(2, 10368)}, 51840}})
     {
-        auto song = song_of({leaf(41472), leaf(41472)});
+        auto song = song_with_bass({leaf(41472), leaf(41472)});
         insert_chords command{entries, Path{1}};
         command.apply(song);
         ASSERT_EQ(song.sections.size(), 3u);
@@ -195,7 +195,7 @@ TEST(InsertChords, AtTheTopLevelBuildsASectionAtLeastFourWholeNotesLong)
 
 TEST(InsertChords, GrowingTheParentLengthensTheLeafAndItsAncestorsAndUndoShrinksThem)
 {
-    auto song = song_of({branch(41472, {leaf(41472, {entry(0, 41472)})})});
+    auto song = song_with_bass({branch(41472, {leaf(41472, {entry(0, 41472)})})});
     insert_chords command{{entry(2, 5184)}, Path{0, 0, 1}, true};
     command.apply(song);
     EXPECT_EQ(command.growth, (SectionGrowth{Path{0, 0}, 5184}));
@@ -208,7 +208,7 @@ TEST(InsertChords, GrowingTheParentLengthensTheLeafAndItsAncestorsAndUndoShrinks
 
 TEST(InsertChords, GrowsTheParentByNoMoreThanTheInsertedLength)
 {
-    auto song = song_of({leaf(10368, {entry(0, 20736)})});
+    auto song = song_with_bass({leaf(10368, {entry(0, 20736)})});
     insert_chords command{{entry(2, 5184)}, Path{0, 0}, true};
     command.apply(song);
     EXPECT_EQ(command.growth, (SectionGrowth{Path{0}, 5184}));
@@ -217,7 +217,7 @@ TEST(InsertChords, GrowsTheParentByNoMoreThanTheInsertedLength)
 
 TEST(InsertChords, IntoABranchWithoutSubsectionsIgnoresTheIndex)
 {
-    auto song = song_of({branch(41472, {})});
+    auto song = song_with_bass({branch(41472, {})});
     insert_chords command{{entry(0, 10368), entry(7, 10368)}, Path{0, 3}};
     command.apply(song);
     EXPECT_EQ(command.path, (Path{0, 0}));
@@ -245,7 +245,7 @@ TEST(InsertChords, StoresEveryVoicingSortedWhateverOrderItCameIn)
     for (const auto& [name, sections, path] : cases)
     {
         SCOPED_TRACE(name);
-        auto song = song_of(sections);
+        auto song = song_with_bass(sections);
         insert_chords command{{entry(0, 10368, unsorted)}, path};
         command.apply(song);
         std::vector<Note> heard;
@@ -260,7 +260,7 @@ TEST(InsertChords, StoresEveryVoicingSortedWhateverOrderItCameIn)
 
 TEST(ReplaceChordAt, KeepsAVoicingSortedThatTheStretchReorders)
 {
-    auto song = song_of({leaf(41472, {entry(0, 10368)})});
+    auto song = song_with_bass({leaf(41472, {entry(0, 10368)})});
     // Stretched to 10368, the first note sorts after the second.
     replace_chord_at command{Path{0, 0}, {entry(9, 2592, {note(0, 2592, 57), note(0, 5000, 69)})}};
     command.apply(song);
@@ -273,7 +273,7 @@ TEST(ReplaceChordAt, KeepsAVoicingSortedThatTheStretchReorders)
 
 TEST(ReplaceChordAt, TheReplacementTakesTheOldLengthAndStretchesItsVoicing)
 {
-    auto song = song_of({leaf(41472, {entry(0, 10368), entry(1, 10368), entry(2, 10368, {note(0, 10368, 50)})})});
+    auto song = song_with_bass({leaf(41472, {entry(0, 10368), entry(1, 10368), entry(2, 10368, {note(0, 10368, 50)})})});
     const auto before = song;
     replace_chord_at command{Path{0, 2}, {entry(9, 2592, {note(0, 1296, 57), note(0, 2592, 69)})}};
     command.apply(song);

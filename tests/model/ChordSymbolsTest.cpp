@@ -17,7 +17,7 @@ using ui::ChordSymbolisation;
 
 const std::string delta = "\xce\x94";
 
-Scale scale(const std::string& root, const std::string& modeName)
+Scale named_scale(const std::string& root, const std::string& modeName)
 {
     const auto type = std::find_if(scale_types.begin(), scale_types.end(),
                                    [&](const ScaleType& t) { return t.name == modeName; });
@@ -121,27 +121,27 @@ TEST(ChordSymbols, RootsFollowTheKeyAndBorrowedChordsTakeFlats)
 {
     const Case cases[] = {
         {"A#", {4, 7}, c_major, "A#|", "bVII|"},
-        {"Bb", {4, 7}, scale("F", "Major"), "Bb|", "IV|"},
+        {"Bb", {4, 7}, named_scale("F", "Major"), "Bb|", "IV|"},
         {"Eb", {4, 7}, c_major, "D#|", "bIII|"},
         {"Ab", {4, 7}, c_major, "G#|", "bVI|"},
         {"Db", {4, 7}, c_major, "C#|", "bII|"},
         {"F", {3, 7}, c_major, "Fm|", "iv|"},
         {"G", {3, 7}, c_major, "Gm|", "v|"},
         {"Bb", {3, 7}, c_major, "A#m|", "bvii|"},
-        {"Eb", {4, 7}, scale("C", "Minor"), "Eb|", "bIII|"},
-        {"Ab", {4, 7}, scale("C", "Minor"), "Ab|", "bVI|"},
-        {"Bb", {4, 7, 10}, scale("C", "Minor"), "Bb|7", "bVII|7"},
-        {"D", {4, 7}, scale("D", "Major"), "D|", "I|"},
-        {"B", {3, 7, 10}, scale("D", "Major"), "Bm|7", "vi|7"},
-        {"C", {4, 7}, scale("D", "Major"), "C|", "bVII|"},
-        {"Db", {4, 7}, scale("Eb", "Major"), "Db|", "bVII|"},
-        {"F", {3, 6}, scale("F#", "Major"), "E#m|b5", "vii|b5"},
+        {"Eb", {4, 7}, named_scale("C", "Minor"), "Eb|", "bIII|"},
+        {"Ab", {4, 7}, named_scale("C", "Minor"), "Ab|", "bVI|"},
+        {"Bb", {4, 7, 10}, named_scale("C", "Minor"), "Bb|7", "bVII|7"},
+        {"D", {4, 7}, named_scale("D", "Major"), "D|", "I|"},
+        {"B", {3, 7, 10}, named_scale("D", "Major"), "Bm|7", "vi|7"},
+        {"C", {4, 7}, named_scale("D", "Major"), "C|", "bVII|"},
+        {"Db", {4, 7}, named_scale("Eb", "Major"), "Db|", "bVII|"},
+        {"F", {3, 6}, named_scale("F#", "Major"), "E#m|b5", "vii|b5"},
         {"F#", {4, 7}, c_major, "F#|", "bV|"},
         {"F#", {3, 7}, c_major, "F#m|", "bv|"},
-        {"F#", {4, 7}, scale("C", "Lydian"), "F#|", "#IV|"},
-        {"F#", {3, 7}, scale("C", "Lydian"), "F#m|", "#iv|"},
-        {"B", {4, 7}, scale("F", "Lydian"), "B|", "#IV|"},
-        {"F#", {4, 7}, scale("C", "Mixolydian"), "Gb|", "bV|"},
+        {"F#", {4, 7}, named_scale("C", "Lydian"), "F#|", "#IV|"},
+        {"F#", {3, 7}, named_scale("C", "Lydian"), "F#m|", "#iv|"},
+        {"B", {4, 7}, named_scale("F", "Lydian"), "B|", "#IV|"},
+        {"F#", {4, 7}, named_scale("C", "Mixolydian"), "Gb|", "bV|"},
         // Only the steps make a scale Lydian.
         {"F#", {4, 7}, Scale{0, ScaleType{"Raised fourth", {2, 2, 2, 1, 2, 2, 1}}}, "F#|", "#IV|"},
     };
@@ -157,12 +157,12 @@ TEST(ChordSymbols, RomanNumeralTable)
     const std::string numerals[] = {"i", "ii", "ii", "iii", "iii", "iv", "v", "v", "vi", "vi", "vii", "vii"};
     for (int distance = 0; distance < 12; ++distance)
     {
-        const auto numeral = roman_numeral(wrap_pitch_class(5 + distance), scale("F", "Major"));
+        const auto numeral = roman_numeral(wrap_pitch_class(5 + distance), named_scale("F", "Major"));
         EXPECT_EQ(numeral.numeral, numerals[distance]) << distance;
         const bool flat = distance == 1 || distance == 3 || distance == 6 || distance == 8 || distance == 10;
         EXPECT_EQ(numeral.accidental, flat ? std::optional{Accidental::flat} : std::nullopt) << distance;
     }
-    EXPECT_EQ(roman_numeral(6, scale("C", "Lydian")), (RomanNumeral{"iv", Accidental::sharp}));
+    EXPECT_EQ(roman_numeral(6, named_scale("C", "Lydian")), (RomanNumeral{"iv", Accidental::sharp}));
 }
 
 TEST(ChordSymbols, IntervalNames)
@@ -177,7 +177,7 @@ TEST(ChordSymbols, IntervalNames)
 TEST(ChordSymbols, HeadFunctionsAgreeWithTheTable)
 {
     const Chord chord{10, {3, 7, 10}};
-    const auto key = scale("F", "Major");
+    const auto key = named_scale("F", "Major");
     EXPECT_EQ(pitch_name_chord_head(chord, key), "Bbm");
     EXPECT_EQ(pitch_name_head(chord, pitch_class_names(c_major)), "A#m");
     EXPECT_EQ(roman_chord_head(chord, key), "iv");

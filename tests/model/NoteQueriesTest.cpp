@@ -18,14 +18,7 @@ using testing::entry;
 using testing::leaf;
 using testing::note;
 using testing::song_of;
-
-template <typename R, typename Query>
-R ask(const Song& song, const Query& question)
-{
-    R result{};
-    question(song, result);
-    return result;
-}
+using testing::ask;
 
 std::vector<Note> notes_between(const Song& song, TrackHandle track, MusicalTime start, MusicalTime end)
 {

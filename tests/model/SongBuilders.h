@@ -11,6 +11,15 @@
 // Small builders for the songs the query and JSON tests read.
 namespace orbelane::music::testing
 {
+// Runs a query on a song and returns what it wrote.
+template <typename R, typename Query>
+R ask(const Song& song, const Query& question)
+{
+    R result{};
+    question(song, result);
+    return result;
+}
+
 inline Note note(MusicalTime position, MusicalTime length, std::int32_t pitch = 60, float velocity = 0.5f)
 {
     return Note{position, length, pitch, velocity};

@@ -23,14 +23,7 @@ using testing::song_of;
 
 using ContentEntry = SectionQueryResult::ContentEntry;
 using SectionEntry = SectionQueryResult::SectionEntry;
-
-template <typename R, typename Query>
-R ask(const Song& song, const Query& question)
-{
-    R result{};
-    question(song, result);
-    return result;
-}
+using testing::ask;
 
 const Chord major{0, {4, 7}};
 

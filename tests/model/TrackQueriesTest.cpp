@@ -15,14 +15,7 @@ using testing::leaf;
 using testing::note;
 using testing::song_of;
 using testing::track;
-
-template <typename R, typename Query>
-R ask(const Song& song, const Query& question)
-{
-    R result{};
-    question(song, result);
-    return result;
-}
+using testing::ask;
 
 TrackSettings settings(float volume, bool mute, bool solo, std::string instrument = {})
 {

@@ -1,12 +1,16 @@
 #include "model/juce/ProjectFile.h"
 #include "standalone/TessaroStandalone.h"
+#include "tests/support/gui/Keyboard.h"
 #include "tests/support/gui/MessagePump.h"
+#include "tests/support/gui/Mouse.h"
 #include "tests/support/gui/OnDesktop.h"
+#include "tests/support/gui/PopupMenus.h"
 #include "tests/support/gui/Snapshots.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 namespace orbelane::music::ui
 {
@@ -191,6 +195,57 @@ TEST(TessaroStandaloneWindow, LooksLikeTheEditor)
     const auto image = gui_test::write_snapshot(standalone.content, "standalone_900x600");
     EXPECT_EQ(image.getWidth(), 900);
     EXPECT_EQ(standalone.content.editor.getBounds(), standalone.content.getLocalBounds());
+}
+
+TEST(TessaroStandaloneWindow, TheFileMenuHoldsTheProjectCommands)
+{
+    Standalone standalone;
+    gui_test::OnDesktop onDesktop(standalone.content, {50, 50, 900, 600});
+    gui_test::Mouse mouse;
+    const auto menuBarHeight = static_cast<float>(standalone.content.getLookAndFeel().getDefaultMenuBarHeight());
+
+    mouse.click(standalone.content.editor, {12.0f, menuBarHeight / 2.0f});
+
+    ASSERT_TRUE(gui_test::pump_until([] { return gui_test::find_menu_item("Audio Settings") != nullptr; }));
+    for (const auto* text : {"New", "Open", "Save", "Save As"})
+        EXPECT_NE(gui_test::find_menu_item(text), nullptr) << text;
+    EXPECT_EQ(gui_test::find_menu_item("Import Tessaro Project"), nullptr);
+    gui_test::write_snapshot(*gui_test::find_menu_item("New")->getTopLevelComponent(), "standalone_file_menu");
+    juce::PopupMenu::dismissAllActiveMenus();
+    gui_test::pump_for(100);
+}
+
+// The save prompt, once it shows.
+juce::AlertWindow* showing_alert()
+{
+    for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+        if (auto* alert = dynamic_cast<juce::AlertWindow*>(juce::TopLevelWindow::getTopLevelWindow(i));
+            alert != nullptr && alert->isShowing())
+            return alert;
+    return nullptr;
+}
+
+TEST(TessaroStandaloneWindow, AsksBeforeChangesAreLostAndEscapeCancels)
+{
+    Standalone standalone;
+    gui_test::OnDesktop onDesktop(standalone.content, {50, 50, 900, 600});
+    standalone.project.replaceSong(Song{});
+    ASSERT_TRUE(standalone.document.hasChangedSinceSaved());
+    std::optional<juce::FileBasedDocument::SaveResult> outcome;
+
+    standalone.document.saveIfNeededAndUserAgreesAsync([&](auto result) { outcome = result; });
+
+    ASSERT_TRUE(gui_test::pump_until([] { return showing_alert() != nullptr; }));
+    auto& alert = *showing_alert();
+    EXPECT_EQ(alert.getName(), "Closing document...");
+    EXPECT_EQ(alert.getNumButtons(), 3);
+    gui_test::pump_for(200);
+    gui_test::write_snapshot(alert, "standalone_save_prompt");
+    ASSERT_TRUE(gui_test::pump_until([&] { return alert.hasKeyboardFocus(true); }));
+    gui_test::press_key(juce::KeyPress(juce::KeyPress::escapeKey));
+    ASSERT_TRUE(gui_test::pump_until([&] { return outcome.has_value(); }));
+    EXPECT_EQ(*outcome, juce::FileBasedDocument::userCancelledSave);
+    EXPECT_TRUE(standalone.document.hasChangedSinceSaved());
 }
 } // namespace
 } // namespace orbelane::music::ui

@@ -1,16 +1,22 @@
 #include "tests/host/PluginHost.h"
 #include "tests/support/PortLock.h"
+#include "tests/support/gui/FixtureSongs.h"
 #include "tests/support/gui/MessagePump.h"
 #include "tests/support/gui/Snapshots.h"
+#include "tests/support/gui/XdoTool.h"
+
+#include "model/NoteQueries.h"
+#include "model/SongJson.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <optional>
 #include <string>
+#include <vector>
 
 // Tessaro Main's editor as a host shows it: the built bundle in the test host, its window on
-// the X server.
+// the X server, keys typed through the X server.
 namespace orbelane::music::ui
 {
 namespace
@@ -36,6 +42,13 @@ void set_plugin_state(PluginHost& host, const json& state)
 json ui_state(PluginHost& host)
 {
     return plugin_state(host).at("ui_state");
+}
+
+std::size_t notes_of_track(PluginHost& host, TrackHandle track)
+{
+    std::vector<Note> notes;
+    all_notes_in_track{track}(plugin_state(host).at("project").get<Song>(), notes);
+    return notes.size();
 }
 
 juce::Point<int> size_of(const juce::Component& window)
@@ -92,6 +105,36 @@ TEST_F(TessaroMainBundleEditorTest, OpensAt900By600ResizesWithinTheLimitsAndReop
     EXPECT_EQ(restored.at("chord_symbolisation"), 0);
     EXPECT_EQ(restored.at("frame").at("_wholeNoteWidth"), 156.0);
     EXPECT_EQ(restored.at("window_bounds").at("height"), 700);
+}
+
+// Keys typed on the X server's keyboard after a click into the window, as a user starts: the
+// editor asks for the keys when it is shown, before the host's window is on the screen, so the
+// X server hands them to it only from the click on.
+TEST_F(TessaroMainBundleEditorTest, ShortcutsTypedOnTheKeyboardReachTheCommands)
+{
+    const TrackHandle bass{11};
+    auto& window = host->openEditor();
+    auto saved = plugin_state(*host);
+    saved["project"] = gui_test::fixture_song("sketch");
+    saved["ui_state"]["current_track"] = track_handle_to_json(bass);
+    set_plugin_state(*host, saved);
+    gui_test::pump_for(300);
+    const auto bassNotes = notes_of_track(*host, bass);
+    ASSERT_GT(bassNotes, 0u);
+    ASSERT_FALSE(ui_state(*host).at("selection").contains("notes"));
+
+    // The empty end of the menu bar.
+    const auto spot = window.getScreenPosition() + juce::Point<int>(700, 10);
+    ASSERT_TRUE(gui_test::xdotool({"mousemove", "--sync", juce::String(spot.x), juce::String(spot.y), "click", "1"}));
+    gui_test::pump_for(300);
+
+    ASSERT_TRUE(gui_test::xdotool({"key", "ctrl+a"}));
+    ASSERT_TRUE(gui_test::pump_until([&] { return ui_state(*host).at("selection").contains("notes"); }))
+        << "Ctrl+A selects every note of the current track";
+    ASSERT_TRUE(gui_test::xdotool({"key", "BackSpace"}));
+    ASSERT_TRUE(gui_test::pump_until([&] { return notes_of_track(*host, bass) == 0; })) << "Backspace deletes them";
+    ASSERT_TRUE(gui_test::xdotool({"key", "ctrl+z"}));
+    EXPECT_TRUE(gui_test::pump_until([&] { return notes_of_track(*host, bass) == bassNotes; })) << "Ctrl+Z brings them back";
 }
 } // namespace
 } // namespace orbelane::music::ui

@@ -16,8 +16,12 @@ export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
 case $flavour in
     release) flags=(-DCMAKE_BUILD_TYPE=Release) ;;
     debug)   flags=(-DCMAKE_BUILD_TYPE=Debug -DTESSARO_SANITIZE=address,undefined) ;;
-    # The headless tests where threads meet (cmake/TessaroTesting.cmake).
-    tsan)    flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARO_SANITIZE=thread -DTESSARO_MODEL_ONLY=OFF) ;;
+    # The headless tests where threads meet (cmake/TessaroTesting.cmake). Optimised as little as
+    # the sanitizer advises, with line tables only: its reports need no more, and it compiles
+    # JUCE in half the time.
+    tsan)    flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARO_SANITIZE=thread -DTESSARO_MODEL_ONLY=OFF
+                    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
+                    "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG") ;;
     *) echo "unknown flavour $flavour" >&2; exit 2 ;;
 esac
 

@@ -5,6 +5,7 @@
 #include "model/NoteQueries.h"
 #include "model/SectionQueries.h"
 #include "model/SongFile.h"
+#include "tests/support/UniqueTempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -415,8 +416,7 @@ protected:
         return alert == nullptr ? juce::String() : alert->getDescription();
     }
 
-    const juce::File folder =
-        juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("import-test", "");
+    const juce::File folder = orbelane::testing::unique_temp_folder("import-test");
 };
 
 TEST_F(ImportExportTest, ImportOfAFileThatCannotBeReadLeavesEverythingAndSaysWhy)

@@ -2,6 +2,7 @@
 
 #include "editor/CommandTable.h"
 #include "model/juce/StandaloneFileHandling.h"
+#include "tests/support/UniqueTempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -201,9 +202,7 @@ TEST(EditorMenuBar, WithoutAProjectDocumentShowsTheFourMenusWithImportAndExport)
 
 TEST(EditorMenuBar, WithAProjectDocumentOffersItsCommandsAndTheRecentProjectsThatExist)
 {
-    const auto folder =
-        juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("menu-test", "");
-    folder.createDirectory();
+    const auto folder = orbelane::testing::unique_temp_folder("menu-test");
     Project documentProject;
     juce::PropertySet settings;
     StandaloneFileHandling document(documentProject, settings);

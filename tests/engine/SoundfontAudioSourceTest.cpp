@@ -3,6 +3,7 @@
 #include "engine/SoundfontAudioSource.h"
 #include "platform/Clock.h"
 #include "platform/TempFolder.h"
+#include "tests/support/UniqueTempFolder.h"
 
 #include <fluidsynth.h>
 #include <gtest/gtest.h>
@@ -345,10 +346,11 @@ TEST(SoundfontAudioSource, ALaterLoadReplacesTheSoundfont)
 {
     const auto sampleRate = 44100.0;
     const auto source = loaded_source(sampleRate);
-    const auto other = juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("other", ".sf2");
+    const auto folder = orbelane::testing::unique_temp_folder("other-soundfont");
+    const auto other = folder.getChildFile("other.sf2");
     ASSERT_TRUE(juce::File{soundfontPath}.copyFileTo(other));
     EXPECT_TRUE(source->loadSoundfont(other.getFullPathName()));
-    other.deleteFile();
+    folder.deleteRecursively();
 
     BlockTimeline timeline{*source, sampleRate, 512};
     source->noteOn(a4, 100, timeline.timeOfSecond(0.0));

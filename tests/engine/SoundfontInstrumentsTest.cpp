@@ -3,6 +3,7 @@
 #include "engine/SoundfontInstruments.h"
 #include "model/Project.h"
 #include "model/TrackCommands.h"
+#include "tests/support/UniqueTempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -54,9 +55,7 @@ public:
     const juce::File& get() const { return folder; }
 
 private:
-    juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                            .getNonexistentChildFile("tessaro-soundfonts", "")
-                            .getChildFile("Soundfonts");
+    juce::File folder = orbelane::testing::unique_temp_folder("tessaro-soundfonts").getChildFile("Soundfonts");
 };
 
 class SoundfontInstrumentsTest : public ::testing::Test
@@ -406,9 +405,7 @@ private:
 // Without $XDG_RUNTIME_DIR every process used to leave a folder with a copy of the piano behind.
 TEST(SoundfontInstruments, ProcessesLoadingThePianoShareOnePianoFileWrittenOnce)
 {
-    const auto shared = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                            .getNonexistentChildFile("tessaro-shared-temp", "");
-    ASSERT_TRUE(shared.createDirectory());
+    const auto shared = orbelane::testing::unique_temp_folder("tessaro-shared-temp");
     const ScopedVariable tmpdir{"TMPDIR", shared.getFullPathName().toRawUTF8()};
     const ScopedVariable runtime{"XDG_RUNTIME_DIR", nullptr};
     const auto loadInAnotherProcess = [] {

@@ -1,15 +1,11 @@
 #include "tests/platform/ScratchFolder.h"
-
-#include <stdexcept>
+#include "tests/support/UniqueTempFolder.h"
 
 namespace orbelane::testing
 {
 ScratchFolder::ScratchFolder()
-    : folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                 .getNonexistentChildFile("tessaro-test", {}, false))
+    : folder(unique_temp_folder("tessaro-test"))
 {
-    if (!folder.createDirectory())
-        throw std::runtime_error("cannot create " + folder.getFullPathName().toStdString());
 }
 
 ScratchFolder::~ScratchFolder()

@@ -5,6 +5,7 @@
 #include "model/SongFile.h"
 #include "model/SongQueries.h"
 #include "model/juce/ProjectFile.h"
+#include "tests/support/UniqueTempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -46,8 +47,7 @@ protected:
 
     Song song() const { return query<Song>(project.song, full_song{}); }
 
-    const juce::File folder =
-        juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("project-file-test", "");
+    const juce::File folder = orbelane::testing::unique_temp_folder("project-file-test");
     Project project;
     int changes = 0;
     Event::Subscription counting = project.changed.subscribe([this] { ++changes; });

@@ -1,6 +1,7 @@
 #include "model/juce/SettingsFile.h"
 
 #include "platform/SettingsFile.h"
+#include "tests/support/UniqueTempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -28,9 +29,7 @@ TEST(ApplicationProperties, OptionsNameTessarosXmlFileInThePlatformsSettingsFold
 // the configuration folder was moved to a scratch folder.
 TEST(ApplicationProperties, KeepsValuesInTheUsersSettingsFile)
 {
-    const auto scratch =
-        juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("settings-file-test", "");
-    ASSERT_TRUE(scratch.createDirectory());
+    const auto scratch = orbelane::testing::unique_temp_folder("settings-file-test");
     const auto* previous = std::getenv("XDG_CONFIG_HOME");
     const std::string restore = previous != nullptr ? previous : "";
     setenv("XDG_CONFIG_HOME", scratch.getFullPathName().toRawUTF8(), 1);

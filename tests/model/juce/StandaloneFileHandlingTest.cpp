@@ -5,6 +5,7 @@
 #include "model/SongFile.h"
 #include "model/SongQueries.h"
 #include "model/juce/StandaloneFileHandling.h"
+#include "tests/support/UniqueTempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -58,8 +59,7 @@ protected:
         return paths;
     }
 
-    const juce::File folder =
-        juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("document-test", "");
+    const juce::File folder = orbelane::testing::unique_temp_folder("document-test");
     Project project;
     juce::PropertySet settings;
     StandaloneFileHandling document{project, settings};

@@ -6,8 +6,9 @@
 set -euo pipefail
 validator=$1
 bundle=$2
-library=$(find "$bundle/Contents" -name '*.so' | head -n 1)
-if ldd "$library" | grep -q libasan; then
+library=$(find "$bundle/Contents" -name '*.so' -print -quit)
+# Captured first: with pipefail, grep -q ending the pipe early would fail it.
+if [[ $(ldd "$library") == *libasan* ]]; then
     export LD_PRELOAD="$(gcc -print-file-name=libasan.so) $(gcc -print-file-name=libubsan.so)"
     export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 fi

@@ -43,18 +43,6 @@ Path end_of_section_path(Project& project, const Path& section)
     return child_path(section, static_cast<unsigned>(child_count(project, section)));
 }
 
-int highest_pitch(const std::set<Note>& notes)
-{
-    return std::max_element(notes.begin(), notes.end(), [](const Note& a, const Note& b) { return a.pitch < b.pitch; })
-        ->pitch;
-}
-
-int lowest_pitch(const std::set<Note>& notes)
-{
-    return std::min_element(notes.begin(), notes.end(), [](const Note& a, const Note& b) { return a.pitch < b.pitch; })
-        ->pitch;
-}
-
 // Where the row of pitch begins in the piano roll's content, in whole pixels.
 int row_top(int rowsFromTop, float pitchHeight)
 {
@@ -150,8 +138,8 @@ void paste_notes(EditState& edit, const std::set<Note>& notes)
     edit.selection.selectNoteSet(pasted, track);
 
     const auto pitchHeight = edit.frame.get().pitchHeight;
-    scroll_rows_into_view(edit, row_top(127 - highest_pitch(pasted), pitchHeight),
-                          row_top(129 - lowest_pitch(pasted), pitchHeight));
+    scroll_rows_into_view(edit, row_top(127 - pitch_span(pasted).highest, pitchHeight),
+                          row_top(129 - pitch_span(pasted).lowest, pitchHeight));
 }
 } // namespace
 
@@ -275,13 +263,13 @@ void transpose_selection(EditState& edit, int semitones)
     const auto pitchHeight = edit.frame.get().pitchHeight;
     if (semitones >= 1)
     {
-        const auto top = row_top(127 - semitones - highest_pitch(selected->notes), pitchHeight);
+        const auto top = row_top(127 - semitones - pitch_span(selected->notes).highest, pitchHeight);
         if (top < edit.frame.get().y)
             scroll_frame_to(edit, std::max(0, top));
     }
     else
     {
-        const auto bottom = row_top(129 - lowest_pitch(selected->notes) - semitones, pitchHeight);
+        const auto bottom = row_top(129 - pitch_span(selected->notes).lowest - semitones, pitchHeight);
         const auto& frame = edit.frame.get();
         if (frame.y + frame.height < bottom)
             scroll_frame_to(edit, std::max(0, bottom - frame.height));

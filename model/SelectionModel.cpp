@@ -12,6 +12,13 @@
 
 namespace orbelane::music::ui
 {
+PitchSpan pitch_span(const std::set<Note>& notes)
+{
+    const auto [lowest, highest] = std::minmax_element(
+        notes.begin(), notes.end(), [](const Note& a, const Note& b) { return a.pitch < b.pitch; });
+    return PitchSpan{lowest->pitch, highest->pitch};
+}
+
 namespace
 {
 template <std::size_t index>
@@ -71,9 +78,7 @@ std::optional<PitchSpan> SelectionModel::selectedPitchSpan() const
     const auto* notes = std::get_if<notes_selected>(&get());
     if (notes == nullptr || notes->notes.empty())
         return std::nullopt;
-    const auto [lowest, highest] = std::minmax_element(
-        notes->notes.begin(), notes->notes.end(), [](const Note& a, const Note& b) { return a.pitch < b.pitch; });
-    return PitchSpan{lowest->pitch, highest->pitch};
+    return pitch_span(notes->notes);
 }
 
 std::optional<std::set<Path>> SelectionModel::selectedSections() const

@@ -25,6 +25,9 @@ struct PitchSpan
     friend bool operator==(const PitchSpan&, const PitchSpan&) = default;
 };
 
+// The lowest and highest pitch of notes, of which there is at least one.
+PitchSpan pitch_span(const std::set<Note>& notes);
+
 // One editor's selection, kept naming only what exists in the song: every change is checked
 // against the song, a song change that invalidates it clears it, and undo and redo clear it
 // beforehand.

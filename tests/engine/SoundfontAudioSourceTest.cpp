@@ -325,6 +325,10 @@ TEST(SoundfontAudioSource, AFileThatCannotBeLoadedLeavesItSilent)
 
 TEST(SoundfontAudioSource, LoadsSoundfontBytesThroughAPrivateTemporaryFile)
 {
+    // A runtime folder of its own: the empty load below deletes the piano file that the other
+    // cases, running as parallel processes, load from the user's shared one.
+    const auto runtime = orbelane::testing::unique_temp_folder("runtime");
+    ASSERT_EQ(setenv("XDG_RUNTIME_DIR", runtime.getFullPathName().toRawUTF8(), 1), 0);
     juce::MemoryBlock bytes;
     ASSERT_TRUE(juce::File{soundfontPath}.loadFileAsData(bytes));
     const auto file = platform::temp_folder().getChildFile("last_used_soundfont.sf2");
@@ -340,6 +344,8 @@ TEST(SoundfontAudioSource, LoadsSoundfontBytesThroughAPrivateTemporaryFile)
     SoundfontAudioSource empty;
     EXPECT_FALSE(empty.loadSoundfont(std::span<const std::byte>{}));
     EXPECT_FALSE(file.exists());
+    unsetenv("XDG_RUNTIME_DIR");
+    runtime.deleteRecursively();
 }
 
 TEST(SoundfontAudioSource, ALaterLoadReplacesTheSoundfont)

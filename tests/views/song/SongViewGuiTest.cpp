@@ -478,6 +478,11 @@ TEST_F(SongView, SectionMenuNestsNoDeeperThanTheSongReaderAccepts)
     project.replaceSong(nested_song(max_section_depth));
     EXPECT_FALSE(enabled_in(menus.sectionMenu({at_depth(max_section_depth)}), "Insert New Sub-Section"));
     EXPECT_FALSE(enabled_in(menus.sectionMenu({{0}, {1}}), "Wrap In New Section"));
+    openMenuAt({260, band});
+    ASSERT_TRUE(gui_test::pump_until([] { return gui_test::find_menu_item("Name and Color") != nullptr; }));
+    EXPECT_EQ(sections(), (std::set<Path>{at_depth(max_section_depth)}));
+    gui_test::write_snapshot(harness, "song-view-section-menu-at-the-deepest-level");
+    closeMenus();
 
     struct Case
     {

@@ -6,6 +6,7 @@
 #include "model/Query.h"
 #include "model/SectionCommands.h"
 #include "model/SectionQueries.h"
+#include "model/SectionTree.h"
 #include "model/TrackCommands.h"
 #include "model/juce/ProjectFile.h"
 
@@ -192,9 +193,9 @@ bool can_paste(EditState& edit)
                 if (hover)
                     return false;
                 if (!has_selection(selection))
-                    return true;
+                    return fits_below(Path{}, section_levels(content));
                 const auto sections = selection.selectedSections();
-                return sections && selection.isSingleItem()
+                return sections && selection.isSingleItem() && fits_below(*sections->begin(), section_levels(content))
                        && query<bool>(edit.project.song, section_accepts_subsections{*sections->begin()});
             }
             else if constexpr (std::is_same_v<Content, std::vector<ChordEntry>>)

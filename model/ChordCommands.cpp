@@ -15,6 +15,20 @@ Clips& clips_holding(const Path& chordPath, Song& song)
 {
     return required_clips_of(section_at(parent_path(chordPath), song.sections));
 }
+
+// Lengthens the section at path and its ancestors by as much of what a command added as its
+// content now outlasts it: what was added stays inside, and whatever the user had cut off by
+// shortening the section stays cut off.
+std::optional<SectionGrowth> grow_by_added(MusicalTime added, const Path& path, Song& song)
+{
+    const auto& section = section_at(path, song.sections);
+    const auto amount = std::min(content_length_of(section) - section.length, added);
+    if (amount <= 0)
+        return std::nullopt;
+    SectionGrowth growth{path, amount};
+    grow_sections_on_path(growth, song);
+    return growth;
+}
 } // namespace
 
 Section section_of_chords(const std::vector<ChordEntry>& entries)
@@ -38,36 +52,31 @@ void insert_chords::apply(Song& song)
         insert_items(song.sections, path.back(), {section_of_chords(entries)});
         return;
     }
-    auto& section = section_at(parent, song.sections);
-    insertInto(section);
+    const auto added = insertInto(section_at(parent, song.sections));
     if (growParent)
-        growToFit(section, parent, song);
+        growth = grow_by_added(added, parent, song);
 }
 
-void insert_chords::insertInto(Section& section)
+// Returns the length added to the section: the entries', or that of the new subsection
+// holding them, which is at least four whole notes.
+MusicalTime insert_chords::insertInto(Section& section)
 {
     if (auto* clips = std::get_if<Clips>(&section.children))
     {
         insert_items(clips->chords, path.back(), entries);
-        return;
+        return total_length(entries);
     }
     auto& subsections = std::get<std::vector<Section>>(section.children);
     if (subsections.empty())
     {
         section.children = Clips{entries, {}};
         path.back() = 0;
-        return;
+        return total_length(entries);
     }
-    insert_items(subsections, path.back(), {section_of_chords(entries)});
-}
-
-void insert_chords::growToFit(const Section& section, const Path& parent, Song& song)
-{
-    const auto excess = content_length_of(section) - section.length;
-    if (excess <= 0)
-        return;
-    growth = SectionGrowth{parent, std::min(excess, total_length(entries))};
-    grow_sections_on_path(*growth, song);
+    auto subsection = section_of_chords(entries);
+    const auto added = subsection.length;
+    insert_items(subsections, path.back(), {std::move(subsection)});
+    return added;
 }
 
 void insert_chords::undo(Song& song)
@@ -136,10 +145,19 @@ void replace_chord_at::apply(Song& song)
     insertion = insert_chords{std::move(replacement), path, false, std::nullopt};
     removal->apply(song);
     insertion->apply(song);
+    growLeaf(song);
+}
+
+void replace_chord_at::growLeaf(Song& song)
+{
+    const auto added = total_length(insertion->entries) - removal->removed.at(path).length;
+    growth = grow_by_added(added, parent_path(path), song);
 }
 
 void replace_chord_at::undo(Song& song)
 {
+    if (growth)
+        shrink_sections_on_path(*growth, song);
     insertion->undo(song);
     removal->undo(song);
 }
@@ -148,5 +166,6 @@ void replace_chord_at::redo(Song& song)
 {
     removal->redo(song);
     insertion->apply(song);
+    growLeaf(song);
 }
 } // namespace orbelane::music

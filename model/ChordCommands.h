@@ -27,8 +27,7 @@ struct insert_chords
     void undo(Song& song);
 
 private:
-    void insertInto(Section& section);
-    void growToFit(const Section& section, const Path& parent, Song& song);
+    MusicalTime insertInto(Section& section);
 };
 
 struct remove_chords
@@ -45,17 +44,23 @@ struct remove_chords
     void redo(Song& song);
 };
 
-// Replaces one entry by others, each taking the replaced entry's length.
+// Replaces one entry by others, each taking the replaced entry's length. Several of them
+// lengthen the leaf and its ancestors by what they add beyond the replaced entry, as far as
+// the leaf's entries then outlast it, so that no entry is pushed past its end.
 struct replace_chord_at
 {
     Path path;
     std::vector<ChordEntry> entries;
     std::optional<remove_chords> removal;
     std::optional<insert_chords> insertion;
+    std::optional<SectionGrowth> growth;
 
     void apply(Song& song);
     void undo(Song& song);
     void redo(Song& song);
+
+private:
+    void growLeaf(Song& song);
 };
 
 // A new section holding the entries, at least four whole notes long.

@@ -18,6 +18,16 @@ bool paths_diverge(const Path& a, const Path& b)
     return !std::equal(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(common), b.begin());
 }
 
+bool are_siblings(const std::set<Path>& paths)
+{
+    if (paths.empty() || paths.begin()->empty())
+        return false;
+    const auto& first = *paths.begin();
+    return std::all_of(paths.begin(), paths.end(), [&](const Path& path) {
+        return path.size() == first.size() && std::equal(first.begin(), first.end() - 1, path.begin());
+    });
+}
+
 std::vector<Path> sibling_paths(const Path& first, unsigned count)
 {
     if (first.empty())

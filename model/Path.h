@@ -16,6 +16,10 @@ Path next_sibling_path(Path path);
 // True when neither path is a prefix of the other.
 bool paths_diverge(const Path& a, const Path& b);
 
+// Whether the paths name children of one node: none is the top level itself, and they
+// differ in their last index only. False for no paths.
+bool are_siblings(const std::set<Path>& paths);
+
 // The paths that a run of count items inserted at first occupies.
 std::vector<Path> sibling_paths(const Path& first, unsigned count);
 

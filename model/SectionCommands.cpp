@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 namespace orbelane::music
@@ -19,6 +20,14 @@ std::vector<Section>& children_list(const Path& parent, Song& song)
     if (parent.empty())
         return song.sections;
     return required_subsections_of(section_at(parent, song.sections));
+}
+
+// Nesting deeper would give a song that the reader refuses: nothing may be saved that cannot
+// be opened again.
+void require_room_below(const Path& parent, int levels)
+{
+    if (!fits_below(parent, levels))
+        throw std::out_of_range("sections nested deeper than " + std::to_string(max_section_depth) + " levels");
 }
 
 // Every section named by the entries, all looked up before the caller changes one of them.
@@ -47,6 +56,7 @@ void new_section_at_end_of::apply(Song& song)
 {
     growth.reset();
     auto& section = section_at(path, song.sections);
+    require_room_below(path, 1);
     required_subsections_of(section).push_back(Section{});
     growth = grow_to_fit_content(section, path, song);
 }
@@ -62,6 +72,7 @@ void insert_sections::apply(Song& song)
 {
     growth.reset();
     const auto parent = parent_path(path);
+    require_room_below(parent, section_levels(sections));
     if (parent.empty())
     {
         insert_items(song.sections, path.back(), sections);
@@ -124,11 +135,15 @@ void wrap_in_new_section::apply(Song& song)
 {
     if (paths.empty())
         throw std::out_of_range("no sections to wrap");
+    // The new section goes where the first was: others from elsewhere in the tree would move.
+    if (!are_siblings(paths))
+        throw std::out_of_range("sections to wrap are not siblings");
     std::vector<Section> wrapped;
     copy_sections({paths.begin(), paths.end()}, song, wrapped);
     Section wrapper;
     wrapper.length = total_length(wrapped);
     wrapper.children = std::move(wrapped);
+    require_room_below(parent_path(*paths.begin()), section_levels(wrapper));
     removal = remove_sections(paths);
     insertion = insert_sections{{std::move(wrapper)}, *paths.begin(), std::nullopt};
     removal->apply(song);

@@ -16,7 +16,8 @@ namespace orbelane::music
 {
 // Commands that build and reshape the section tree. None of them shortens a parent: what
 // they add to a parent beyond its length grows it and its ancestors, and undo takes exactly
-// that growth back. Paths are checked before anything changes.
+// that growth back. Paths are checked before anything changes, and so is the depth: a
+// command that would nest sections deeper than max_section_depth raises std::out_of_range.
 
 struct new_section_at_root
 {
@@ -61,6 +62,8 @@ struct remove_sections
     void redo(Song& song);
 };
 
+// Wraps sibling sections in a new section where the first of them was; paths that are not
+// siblings raise std::out_of_range.
 struct wrap_in_new_section
 {
     wrap_in_new_section() = default;

@@ -1,5 +1,6 @@
 #include "model/SectionQueries.h"
 
+#include "model/CommandPaths.h"
 #include "model/SectionTree.h"
 
 #include <algorithm>
@@ -140,6 +141,28 @@ void content_count::operator()(const Song& song, std::int32_t& result) const
 void copy_sections_at::operator()(const Song& song, std::vector<Section>& result) const
 {
     copy_sections(paths, song, result);
+}
+
+void section_levels_at::operator()(const Song& song, int& result) const
+{
+    result = 1;
+    for (const auto& path : paths)
+        if (is_section_path(path, song))
+            result = std::max(result, section_levels(section_at(path, song.sections)));
+}
+
+void sections_wrappable::operator()(const Song& song, bool& result) const
+{
+    bool valid = false;
+    section_paths_valid{paths}(song, valid);
+    if (!valid || !are_siblings(paths))
+    {
+        result = false;
+        return;
+    }
+    int levels = 0;
+    section_levels_at{paths}(song, levels);
+    result = fits_below(parent_path(*paths.begin()), 1 + levels);
 }
 
 void section_paths_valid::operator()(const Song& song, bool& result) const

@@ -143,6 +143,24 @@ struct copy_sections_at
     void operator()(const Song& song, std::vector<Section>& result) const;
 };
 
+// The levels of the tree that the sections at the paths fill, as section_levels counts them:
+// those of the deepest. Never raises: a path that names no section counts for nothing.
+struct section_levels_at
+{
+    std::set<Path> paths;
+
+    void operator()(const Song& song, int& result) const;
+};
+
+// Whether wrap_in_new_section takes the sections: sibling sections that, one level deeper
+// inside the new section, still lie within max_section_depth. Never raises.
+struct sections_wrappable
+{
+    std::set<Path> paths;
+
+    void operator()(const Song& song, bool& result) const;
+};
+
 // True when every path names a section; true for none.
 struct section_paths_valid
 {

@@ -1,5 +1,7 @@
 #include "model/SectionTree.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <numeric>
 #include <stdexcept>
 
@@ -321,6 +323,26 @@ void grow_sections_on_path(const SectionGrowth& growth, Song& song)
 void shrink_sections_on_path(const SectionGrowth& growth, Song& song)
 {
     add_to_lengths_on_path(growth.path, song, -growth.amount);
+}
+
+int section_levels(const Section& section)
+{
+    if (std::holds_alternative<Clips>(section.children))
+        return 1;
+    return 1 + section_levels(std::get<std::vector<Section>>(section.children));
+}
+
+int section_levels(const std::vector<Section>& sections)
+{
+    int levels = 1;
+    for (const auto& section : sections)
+        levels = std::max(levels, section_levels(section));
+    return levels;
+}
+
+bool fits_below(const Path& parent, int levels)
+{
+    return static_cast<std::ptrdiff_t>(parent.size()) + levels <= max_section_depth;
 }
 
 std::optional<SectionGrowth> grow_to_fit_content(Section& section, const Path& path, Song& song)

@@ -81,6 +81,17 @@ std::optional<LeafAtTime> leaf_at_time(MusicalTime time, const Song& song);
 // empty leaf and returned, so that notes can be written there.
 std::optional<LeafAtTimeForEdit> leaf_at_time_for_edit(MusicalTime time, Song& song);
 
+// How many levels of the tree the section fills, its own included: one for a leaf; a branch
+// adds the levels of its deepest subsection, and one even without any, since the song's file
+// holds its list of subsections a level down.
+int section_levels(const Section& section);
+// The levels that sections side by side fill: those of the deepest, and one for none, the
+// list itself being a level.
+int section_levels(const std::vector<Section>& sections);
+// Whether children that fill that many levels fit below the node at parent (the top level
+// for the empty path) within max_section_depth.
+bool fits_below(const Path& parent, int levels);
+
 void grow_sections_on_path(const SectionGrowth& growth, Song& song);
 void shrink_sections_on_path(const SectionGrowth& growth, Song& song);
 // Lengthens section (found at path) and its ancestors by the amount its content exceeds it.

@@ -118,6 +118,10 @@ struct Section
     friend bool operator==(const Section&, const Section&) = default;
 };
 
+// How deep sections may nest, the top-level sections lying at depth 1. The song reader
+// refuses anything deeper, so no command builds it.
+inline constexpr int max_section_depth = 128;
+
 // The output that plays a track; empty means the default one.
 inline const std::string default_instrument;
 

@@ -15,12 +15,10 @@
 // access (a missing key raises the library's out_of_range 403, a wrong type its type_error)
 // and every number through JsonNumbers.h, reading the keys in a fixed order and assigning
 // each member right after it was read; lists, sets, maps and a section's children are built
-// aside and assigned whole. Note vectors come out sorted, as the model keeps them.
+// aside and assigned whole. Note vectors come out sorted, as the model keeps them. Sections
+// nested deeper than max_section_depth are a read error.
 namespace orbelane::music
 {
-// Sections nested deeper than this are a read error.
-inline constexpr int max_section_depth = 128;
-
 // A time is written as a count of whole notes.
 void to_json(nlohmann::json& json, MusicalTime time);
 void from_json(const nlohmann::json& json, MusicalTime& time);

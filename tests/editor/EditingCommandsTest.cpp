@@ -4,6 +4,7 @@
 #include "editor/EditingCommands.h"
 #include "model/NoteQueries.h"
 #include "model/SectionQueries.h"
+#include "model/SectionTree.h"
 #include "model/SongFile.h"
 #include "tests/support/UniqueTempFolder.h"
 
@@ -320,6 +321,27 @@ TEST_F(EditingCommandsTest, PastedSectionsBecomeTheLastChildrenOfTheSelectedSect
     EXPECT_EQ(query<std::string>(project.song, section_name{{1, 1}}), "one");
     EXPECT_EQ(query<std::string>(project.song, section_name{{1, 2}}), "two");
     EXPECT_EQ(selection.selectedSections(), (std::set<Path>{{1, 1}, {1, 2}}));
+}
+
+// A song nested deeper than the reader takes could be saved but never opened again.
+TEST_F(EditingCommandsTest, PastedSectionsNestNoDeeperThanTheSongReaderAccepts)
+{
+    const auto at_depth = [](int depth) { return Path(static_cast<std::size_t>(depth), 0u); };
+    project.replaceSong(song_of({nested_sections(max_section_depth - 1)}));
+    const auto before = song();
+    clipboard.set(std::vector<Section>{nested_sections(2)});
+
+    selection.set(section_selection({at_depth(max_section_depth - 1)}));
+    EXPECT_FALSE(enabled(paste));
+    EXPECT_FALSE(invoke(paste));
+    EXPECT_EQ(song(), before);
+
+    selection.set(section_selection({at_depth(max_section_depth - 2)}));
+    ASSERT_TRUE(enabled(paste));
+    ASSERT_TRUE(invoke(paste));
+    const auto pasted = song();
+    EXPECT_EQ(section_levels(pasted.sections), max_section_depth);
+    EXPECT_EQ(read_song_file(write_song_file(pasted, std::nullopt)).song, pasted);
 }
 
 TEST_F(EditingCommandsTest, PastedNotesStartAtTheHoveredTimeOnTheCurrentTrack)

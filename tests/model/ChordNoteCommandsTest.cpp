@@ -1,6 +1,7 @@
 #include "CommandFixtures.h"
 
 #include "model/ChordCommands.h"
+#include "model/CommandPaths.h"
 #include "model/NoteCommands.h"
 #include "model/NoteQueries.h"
 #include "model/SectionTree.h"
@@ -61,6 +62,24 @@ std::vector<std::int32_t> roots_of(const Path& path, const Song& song)
     for (const auto& chordEntry : clips_at(path, song).chords)
         roots.push_back(chordEntry.chord.root);
     return roots;
+}
+
+// What reaches past its parent's end is shown by no view and played by nothing.
+void expect_every_child_inside_its_parent(const std::vector<Section>& sections)
+{
+    for (const auto& section : sections)
+    {
+        EXPECT_LE(content_length_of(section), section.length) << section.name;
+        if (const auto* subsections = std::get_if<std::vector<Section>>(&section.children))
+            expect_every_child_inside_its_parent(*subsections);
+    }
+}
+
+std::vector<Note> heard(const TrackHandle& track, const Song& song)
+{
+    std::vector<Note> notes;
+    notes_in_region{track, 0, song_length_of(song), 0, 127}(song, notes);
+    return notes;
 }
 
 TEST(InsertNote, StoresTheNoteRelativeToTheLeafThatCoversIt)
@@ -215,6 +234,44 @@ TEST(InsertChords, GrowsTheParentByNoMoreThanTheInsertedLength)
     EXPECT_EQ(song.sections[0].length, 15552);
 }
 
+// Dropping a chord at the edge of a narrow subsection: the new section is four whole notes
+// long however short the chord, and the parent has to make room for all of it.
+TEST(InsertChords, IntoABranchGrowsItByTheWholeNewSectionSoEverySubsectionStaysInside)
+{
+    const auto twoSubsections = [] {
+        auto first = leaf(20736);
+        first.name = "A";
+        auto second = leaf(20736, {}, {{bass, {note(0, 1296, 40)}}});
+        second.name = "B";
+        return branch(41472, {first, second});
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Section> sections;
+        Path path;
+    };
+    const std::vector<Case> cases{
+        {"a branch at the top level", {twoSubsections()}, Path{0, 0}},
+        {"a branch inside a full branch", {branch(41472, {twoSubsections()})}, Path{0, 0, 0}},
+    };
+    for (const auto& [name, sections, path] : cases)
+    {
+        SCOPED_TRACE(name);
+        auto song = song_with_bass(sections);
+        const auto before = song;
+        insert_chords command{{entry(2, 10368)}, path, true};
+        command.apply(song);
+        ASSERT_EQ(section_at(path, song.sections).length, 41472);
+        EXPECT_EQ(command.growth, (SectionGrowth{parent_path(path), 41472}));
+        EXPECT_EQ(song.sections[0].length, 82944);
+        expect_every_child_inside_its_parent(song.sections);
+        EXPECT_EQ(heard(bass, song).size(), 1u);
+        command.undo(song);
+        EXPECT_EQ(song, before);
+    }
+}
+
 TEST(InsertChords, IntoABranchWithoutSubsectionsIgnoresTheIndex)
 {
     auto song = song_with_bass({branch(41472, {})});
@@ -269,6 +326,56 @@ TEST(ReplaceChordAt, KeepsAVoicingSortedThatTheStretchReorders)
     std::vector<Note> heard;
     notes_in_region{std::nullopt, 0, 41472, 57, 57}(song, heard);
     EXPECT_EQ(heard.size(), 1u);
+}
+
+// Dragging two chords onto one in a full leaf.
+TEST(ReplaceChordAt, SeveralEntriesGrowAFullLeafAndItsAncestorsSoNoEntryIsPushedOut)
+{
+    auto song = song_with_bass({branch(41472, {leaf(41472, {entry(0, 10368), entry(1, 10368), entry(2, 10368),
+                                                            entry(3, 10368, {note(0, 10368, 52)})})})});
+    const auto before = song;
+    replace_chord_at command{Path{0, 0, 2}, {entry(7, 2592), entry(9, 2592)}};
+    command.apply(song);
+    EXPECT_EQ(roots_of(Path{0, 0}, song), (std::vector<std::int32_t>{0, 1, 7, 9, 3}));
+    EXPECT_EQ(command.growth, (SectionGrowth{Path{0, 0}, 10368}));
+    EXPECT_EQ(song.sections[0].length, 51840);
+    expect_every_child_inside_its_parent(song.sections);
+    EXPECT_EQ(heard(std::nullopt, song), (std::vector<Note>{note(41472, 10368, 52)}));
+    const auto after = song;
+
+    command.undo(song);
+    EXPECT_EQ(song, before);
+    command.redo(song);
+    EXPECT_EQ(song, after);
+    command.undo(song);
+    EXPECT_EQ(song, before);
+}
+
+// A leaf the user shortened keeps hiding what it hid: it grows only by what a replacement adds.
+TEST(ReplaceChordAt, AShortenedLeafGrowsOnlyByWhatTheReplacementAdds)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<ChordEntry> replacement;
+        MusicalTime length;
+    };
+    const std::vector<Case> cases{
+        {"one entry", {entry(7, 2592)}, 20736},
+        {"two entries", {entry(7, 2592), entry(9, 2592)}, 31104},
+    };
+    for (const auto& [name, replacement, length] : cases)
+    {
+        SCOPED_TRACE(name);
+        auto song = song_with_bass({leaf(20736, {entry(0, 10368), entry(1, 10368), entry(2, 10368)})});
+        const auto before = song;
+        replace_chord_at command{Path{0, 0}, replacement};
+        command.apply(song);
+        EXPECT_EQ(song.sections[0].length, length);
+        EXPECT_EQ(content_length_of(song.sections[0]) - song.sections[0].length, 10368);
+        command.undo(song);
+        EXPECT_EQ(song, before);
+    }
 }
 
 TEST(ReplaceChordAt, TheReplacementTakesTheOldLengthAndStretchesItsVoicing)

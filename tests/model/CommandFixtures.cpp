@@ -33,6 +33,14 @@ Section branch(MusicalTime length, std::vector<Section> subsections)
     return section;
 }
 
+Section nested_sections(int depth)
+{
+    auto section = leaf(41472);
+    for (int level = 1; level < depth; ++level)
+        section = branch(41472, {section});
+    return section;
+}
+
 Song rich_song()
 {
     Song song;

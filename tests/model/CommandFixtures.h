@@ -24,6 +24,9 @@ ChordEntry entry(std::int32_t root, MusicalTime length, std::vector<Note> voicin
 Section leaf(MusicalTime length, std::vector<ChordEntry> chords = {},
              std::map<std::uint32_t, std::vector<Note>> notes = {});
 Section branch(MusicalTime length, std::vector<Section> subsections);
+// depth sections, each but the innermost holding the next; the innermost an empty leaf. All
+// are four whole notes long.
+Section nested_sections(int depth);
 
 // A song that holds every kind of node the commands meet:
 //   [0] leaf 41472 (from 0), chord entries of 10368 each filling it, voicings, notes of bass

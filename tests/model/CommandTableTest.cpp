@@ -284,6 +284,8 @@ const std::vector<FailingCase> failingCases = {
     {"remove_sections_one_missing", [] { return SongCommand(remove_sections{{p({1}), p({7})}}); }, ""},
     {"wrap_in_new_section_one_missing", [] { return SongCommand(wrap_in_new_section{{p({0}), p({1, 5})}}); },
      ""},
+    {"wrap_in_new_section_of_sections_that_are_not_siblings",
+     [] { return SongCommand(wrap_in_new_section{{p({1, 0}), p({3})}}); }, "sections to wrap are not siblings"},
     {"wrap_in_new_section_of_nothing", [] { return SongCommand(wrap_in_new_section{std::set<Path>{}}); }, ""},
     {"set_section_names_one_missing", [] { return SongCommand(set_section_names{"x", {p({0}), p({1, 9})}}); },
      ""},

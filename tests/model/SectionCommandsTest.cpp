@@ -3,10 +3,16 @@
 #include "model/Project.h"
 #include "model/Query.h"
 #include "model/SectionCommands.h"
+#include "model/SectionQueries.h"
 #include "model/SectionTree.h"
+#include "model/SongFile.h"
+#include "model/SongQueries.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace orbelane::music::testing
@@ -134,6 +140,94 @@ TEST(WrapInNewSection, WrapsSiblingsIntoOneSectionAsLongAsThey)
     EXPECT_EQ(song, before);
     command.redo(song);
     EXPECT_EQ(song.sections[1].id, wrapperId);
+}
+
+// The new section takes the place of the first: a section from elsewhere in the tree would
+// move into it.
+TEST(WrapInNewSection, TakesOnlySiblingsAndTheMenusQueryAgrees)
+{
+    Project project;
+    project.replaceSong(song_of({branch(41472, {leaf(20736), leaf(20736)}), leaf(41472), leaf(41472)}));
+    const auto before = query<Song>(project.song, full_song{});
+    for (const auto& paths : std::vector<std::set<Path>>{{Path{0, 1}, Path{2}}, {Path{0, 0}, Path{1}}})
+    {
+        EXPECT_FALSE(query<bool>(project.song, sections_wrappable{paths}));
+        EXPECT_THROW(project.history.apply(wrap_in_new_section{paths}, false), std::out_of_range);
+    }
+    EXPECT_EQ(query<Song>(project.song, full_song{}), before);
+    EXPECT_FALSE(project.history.canUndo());
+
+    const std::set<Path> siblings{Path{0, 0}, Path{0, 1}};
+    EXPECT_TRUE(query<bool>(project.song, sections_wrappable{siblings}));
+    project.history.apply(wrap_in_new_section{siblings}, false);
+    EXPECT_EQ(query<std::int32_t>(project.song, content_count{Path{0}}), 1);
+    EXPECT_EQ(query<std::int32_t>(project.song, content_count{Path{0, 0}}), 2);
+}
+
+// Every command that nests sections stops where the song reader does, so that whatever the
+// editor builds can be saved and opened again.
+TEST(SectionCommands, NestNoDeeperThanTheSongReaderAccepts)
+{
+    constexpr int deepest = max_section_depth;
+    const auto at_depth = [](int depth) { return Path(static_cast<std::size_t>(depth), 0u); };
+    struct Case
+    {
+        std::string name;
+        // Of the nested sections at [0]; [1] is a leaf.
+        int depth;
+        std::function<SongCommand()> command;
+        bool refused;
+    };
+    const std::vector<Case> cases{
+        {"a sub-section on the deepest level", deepest - 1,
+         [&] { return SongCommand(new_section_at_end_of{at_depth(deepest - 1), {}}); }, false},
+        {"a sub-section below the deepest level", deepest,
+         [&] { return SongCommand(new_section_at_end_of{at_depth(deepest), {}}); }, true},
+        {"wrapping sections down to the deepest level", deepest - 1,
+         [] { return SongCommand(wrap_in_new_section{{Path{0}, Path{1}}}); }, false},
+        {"wrapping sections below the deepest level", deepest,
+         [] { return SongCommand(wrap_in_new_section{{Path{0}, Path{1}}}); }, true},
+        {"wrapping the deepest section", deepest,
+         [&] { return SongCommand(wrap_in_new_section{{at_depth(deepest)}}); }, true},
+        {"sections pasted or dropped down to the deepest level", deepest - 1,
+         [&] { return SongCommand(insert_sections{{nested_sections(2)}, child_path(at_depth(deepest - 2), 1), {}}); },
+         false},
+        // The file nests a leaf's chords, voicings and notes a few levels further still.
+        {"a leaf with chords and notes pasted or dropped on the deepest level", deepest,
+         [&] {
+             const auto full = leaf(41472, {entry(0, 41472, {note(0, 2592, 60)})}, {{bass, {note(0, 1296, 40)}}});
+             return SongCommand(insert_sections{{full}, child_path(at_depth(deepest - 1), 1), {}});
+         },
+         false},
+        {"sections pasted or dropped below the deepest level", deepest,
+         [&] { return SongCommand(insert_sections{{nested_sections(2)}, child_path(at_depth(deepest - 1), 1), {}}); },
+         true},
+        // The file holds its empty list of subsections a level further down.
+        {"a branch without subsections on the deepest level", deepest,
+         [&] { return SongCommand(insert_sections{{branch(41472, {})}, child_path(at_depth(deepest - 1), 1), {}}); },
+         true},
+        {"a branch without subsections above the deepest level", deepest - 1,
+         [&] { return SongCommand(insert_sections{{branch(41472, {})}, child_path(at_depth(deepest - 2), 1), {}}); },
+         false},
+    };
+    for (const auto& [name, depth, command, refused] : cases)
+    {
+        SCOPED_TRACE(name);
+        Project project;
+        project.replaceSong(song_of({nested_sections(depth), leaf(41472)}));
+        const auto before = query<Song>(project.song, full_song{});
+        if (refused)
+        {
+            EXPECT_THROW(project.history.apply(command(), false), std::out_of_range);
+            EXPECT_EQ(query<Song>(project.song, full_song{}), before);
+            EXPECT_FALSE(project.history.canUndo());
+            continue;
+        }
+        project.history.apply(command(), false);
+        const auto after = query<Song>(project.song, full_song{});
+        EXPECT_EQ(section_levels(after.sections), deepest);
+        EXPECT_EQ(read_song_file(write_song_file(after, std::nullopt)).song, after);
+    }
 }
 
 TEST(InsertSections, IntoAFullBranchGrowsItAndUndoShrinksItBack)

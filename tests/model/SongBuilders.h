@@ -49,6 +49,16 @@ inline Section branch(MusicalTime length, std::vector<Section> subsections, std:
     return section;
 }
 
+// depth sections, each but the innermost holding the next; the innermost an empty leaf. All
+// are four whole notes long.
+inline Section nested_sections(int depth)
+{
+    auto section = leaf(41472);
+    for (int level = 1; level < depth; ++level)
+        section = branch(41472, {section});
+    return section;
+}
+
 inline Song song_of(std::vector<Section> sections, std::vector<Track> tracks = {})
 {
     Song song;

@@ -155,7 +155,7 @@ void ChordDropHandler::itemDropped(const DragSource& source, const SongContentPo
         if (moving)
             gesture.apply(remove_chords{removed});
         if (target->replaces)
-            gesture.apply(replace_chord_at{path, entries, {}, {}});
+            gesture.apply(replace_chord_at{path, entries, {}, {}, {}});
         else
             gesture.apply(insert_chords{entries, path, true, {}});
         select_inserted(selection, project, path, entries.size());

@@ -1,6 +1,8 @@
 #include "views/song/DropTargets.h"
 
+#include "model/CommandPaths.h"
 #include "model/SectionQueries.h"
+#include "model/SectionTree.h"
 
 #include <algorithm>
 
@@ -33,6 +35,14 @@ DropTarget after_content_of(const Song& song, const EmptySpot& spot)
     content_count{spot.path}(song, count);
     return {child_path(spot.path, static_cast<unsigned>(count)), false,
             InsertionPoint{spot.start + contentLength, spot.path.empty() ? sections_band : content_row}};
+}
+
+// Whether the dragged sections, inserted at path, lie no deeper than the reader accepts.
+bool nests_within_limit(const Song& song, const Path& path, const std::set<Path>& dragged)
+{
+    int levels = 0;
+    section_levels_at{dragged}(song, levels);
+    return fits_below(parent_path(path), levels);
 }
 } // namespace
 
@@ -80,7 +90,7 @@ std::optional<DropTarget> sections_drop_target(const Song& song, const SongConte
             return std::nullopt;
         target = after_content_of(song, *spot);
     }
-    if (lies_inside_any(target->path, dragged))
+    if (lies_inside_any(target->path, dragged) || !nests_within_limit(song, target->path, dragged))
         return std::nullopt;
     return target;
 }

@@ -29,7 +29,8 @@ std::optional<DropTarget> chord_drop_target(const Song& song, const SongContentP
 
 // Sections dropped near a section's start or end go before or after it, over an empty part of
 // a section that takes subsections go after what it holds. Nothing lands inside a dragged
-// section: a drop there would remove the section and then insert into what was removed.
+// section: a drop there would remove the section and then insert into what was removed; nor
+// where the sections would nest deeper than max_section_depth.
 std::optional<DropTarget> sections_drop_target(const Song& song, const SongContentPosition& position,
                                                MusicalTime tolerance, const std::set<Path>& dragged);
 

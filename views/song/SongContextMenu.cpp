@@ -5,6 +5,7 @@
 #include "model/Query.h"
 #include "model/SectionCommands.h"
 #include "model/SectionQueries.h"
+#include "model/SectionTree.h"
 #include "model/TrackCommands.h"
 #include "views/song/SectionSettings.h"
 
@@ -70,12 +71,13 @@ juce::PopupMenu SongContextMenu::sectionMenu(const std::set<Path>& sections)
     menu.addSeparator();
 
     const auto one = sections.size() == 1;
-    const auto acceptsSubsections =
-        one && query<bool>(project.song, section_accepts_subsections{*sections.begin()});
+    const auto acceptsSubsections = one && fits_below(*sections.begin(), 1)
+                                    && query<bool>(project.song, section_accepts_subsections{*sections.begin()});
     menu.addItem("Insert New Sub-Section", acceptsSubsections, false, guarded([this, sections] {
                      project.history.apply(new_section_at_end_of{*sections.begin(), {}}, false);
                  }));
-    menu.addItem("Wrap In New Section", sections.size() > 1, false,
+    const auto wrappable = sections.size() > 1 && query<bool>(project.song, sections_wrappable{sections});
+    menu.addItem("Wrap In New Section", wrappable, false,
                  guarded([this, sections] { project.history.apply(wrap_in_new_section{sections}, false); }));
     menu.addSeparator();
     menu.addCommandItem(&commandManager, EditorCommandId::selectAllSections);

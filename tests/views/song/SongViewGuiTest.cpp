@@ -1,6 +1,9 @@
 #include "model/Query.h"
 #include "model/SectionCommands.h"
+#include "model/SectionTree.h"
+#include "model/SongFile.h"
 #include "model/SongQueries.h"
+#include "tests/model/SongBuilders.h"
 #include "tests/support/gui/Keyboard.h"
 #include "tests/support/gui/MessagePump.h"
 #include "tests/support/gui/Mouse.h"
@@ -25,6 +28,9 @@ namespace orbelane::music::ui::testing
 namespace
 {
 using gui_test::Mouse;
+using music::testing::leaf;
+using music::testing::nested_sections;
+using music::testing::song_of;
 
 constexpr float row = 50.0f;
 constexpr float band = 10.0f;
@@ -67,6 +73,32 @@ std::vector<MenuLine> lines_of(const juce::PopupMenu& menu)
             lines.push_back({item.text.toStdString(), item.isEnabled});
     }
     return lines;
+}
+
+bool enabled_in(const juce::PopupMenu& menu, const std::string& text)
+{
+    for (const auto& line : lines_of(menu))
+        if (line.text == text)
+            return line.enabled;
+    return false;
+}
+
+// The path of the innermost of nested_sections at [0].
+Path at_depth(int depth)
+{
+    return Path(static_cast<std::size_t>(depth), 0u);
+}
+
+// nested_sections at [0] (0 to 520 px) and a leaf "Loose" at [1] (520 to 1040 px).
+Song nested_song(int depth)
+{
+    return song_of({nested_sections(depth), leaf(41472, {}, {}, "Loose")});
+}
+
+// What the song reader makes of the song once it was written.
+Song read_back(const Song& song)
+{
+    return read_song_file(write_song_file(song, std::nullopt)).song;
 }
 
 class SongView : public ::testing::Test
@@ -394,10 +426,13 @@ TEST_F(SongView, ContextMenusOfferTheirItems)
                 return line.enabled;
         return false;
     };
-    // A section holding chords takes no subsection; two sections do not, but can be wrapped.
+    // A section holding chords takes no subsection; two sections do not, but can be wrapped
+    // when they are siblings.
     EXPECT_FALSE(enabledOf(menus.sectionMenu({{0}}), "Insert New Sub-Section"));
     EXPECT_FALSE(enabledOf(menus.sectionMenu({{0}, {2}}), "Insert New Sub-Section"));
     EXPECT_TRUE(enabledOf(menus.sectionMenu({{0}, {2}}), "Wrap In New Section"));
+    EXPECT_TRUE(enabledOf(menus.sectionMenu({{1, 0}, {1, 1}}), "Wrap In New Section"));
+    EXPECT_FALSE(enabledOf(menus.sectionMenu({{1, 0}, {2}}), "Wrap In New Section"));
 
     harness.selection.set(std::monostate{});
     EXPECT_EQ(lines_of(menus.emptyMenu()), (std::vector<MenuLine>{{"New Section", true},
@@ -434,6 +469,77 @@ TEST_F(SongView, ARightClickOpensTheMenuOfWhatItSelects)
     gui_test::pump_until([this] { return song().sections.size() == 4; });
     EXPECT_EQ(song().sections.size(), 4u);
     EXPECT_EQ(undoSteps(), steps + 1);
+}
+
+// A song nested deeper than the reader takes could be saved but never opened again.
+TEST_F(SongView, SectionMenuNestsNoDeeperThanTheSongReaderAccepts)
+{
+    auto& menus = view.getContextMenu();
+    project.replaceSong(nested_song(max_section_depth));
+    EXPECT_FALSE(enabled_in(menus.sectionMenu({at_depth(max_section_depth)}), "Insert New Sub-Section"));
+    EXPECT_FALSE(enabled_in(menus.sectionMenu({{0}, {1}}), "Wrap In New Section"));
+    openMenuAt({260, band});
+    ASSERT_TRUE(gui_test::pump_until([] { return gui_test::find_menu_item("Name and Color") != nullptr; }));
+    EXPECT_EQ(sections(), (std::set<Path>{at_depth(max_section_depth)}));
+    gui_test::write_snapshot(harness, "song-view-section-menu-at-the-deepest-level");
+    closeMenus();
+
+    struct Case
+    {
+        const char* item;
+        std::set<Path> selected;
+        // Over a selected section in the band: the menu keeps the selection.
+        juce::Point<float> at;
+    };
+    const std::vector<Case> cases{
+        {"Insert New Sub-Section", {at_depth(max_section_depth - 1)}, {260, band}},
+        {"Wrap In New Section", {{0}, {1}}, {650, band}},
+    };
+    for (const auto& [item, selected, at] : cases)
+    {
+        SCOPED_TRACE(item);
+        project.replaceSong(nested_song(max_section_depth - 1));
+        harness.selection.set(section_selection(selected));
+        openMenuAt(at);
+        ASSERT_EQ(sections(), selected);
+        ASSERT_TRUE(gui_test::choose_menu_item(mouse, item));
+        ASSERT_TRUE(gui_test::pump_until([this] { return undoSteps() == 1; }));
+        const auto nested = song();
+        EXPECT_EQ(section_levels(nested.sections), max_section_depth);
+        EXPECT_EQ(read_back(nested), nested);
+        closeMenus();
+    }
+}
+
+TEST_F(SongView, DroppedSectionsNestNoDeeperThanTheSongReaderAccepts)
+{
+    for (const auto depth : {max_section_depth - 1, max_section_depth})
+    {
+        SCOPED_TRACE(depth);
+        project.replaceSong(nested_song(depth));
+        const auto before = song();
+        mouse.click(view, {650, band});
+        ASSERT_EQ(sections(), (std::set<Path>{{1}}));
+
+        // Into the innermost section, an empty leaf that takes subsections.
+        mouse.down(view, {650, band});
+        mouse.dragTo(view, {630, band});
+        mouse.dragTo(view, {260, row});
+        const auto refused = depth == max_section_depth;
+        EXPECT_EQ(view.getDropIndicator() == DropIndicator{std::monostate{}}, refused);
+        mouse.up(view, {260, row});
+        gui_test::pump_until([this] { return !dragging(); });
+
+        const auto after = song();
+        if (refused)
+        {
+            EXPECT_EQ(after, before);
+            continue;
+        }
+        EXPECT_EQ(after.sections.size(), 1u);
+        EXPECT_EQ(section_levels(after.sections), max_section_depth);
+        EXPECT_EQ(read_back(after), after);
+    }
 }
 
 TEST_F(SongView, SetPlaybackRegionSpansTheSelectedSections)

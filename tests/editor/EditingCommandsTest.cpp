@@ -2,6 +2,7 @@
 
 #include "editor/CommandTable.h"
 #include "editor/EditingCommands.h"
+#include "model/NoteCommands.h"
 #include "model/NoteQueries.h"
 #include "model/SectionQueries.h"
 #include "model/SongFile.h"
@@ -234,6 +235,36 @@ TEST_F(EditingCommandsTest, MoveKeepsANoteThatWouldFindNoPlaceInsteadOfLosingIt)
     }
     EXPECT_EQ(notes_moved(project, std::nullopt, {note(41000, 100, 50)}, -1296),
               (std::set<Note>{note(41000 - 1296, 100, 50)}));
+}
+
+TEST_F(EditingCommandsTest, MovingOrTransposingNeverMakesTwoEqualNotesOne)
+{
+    // Two equal notes an eighth apart against the song's start, and against its end at 41472.
+    struct Case
+    {
+        const char* what;
+        std::vector<Note> notes;
+        juce::CommandID command;
+    };
+    const std::vector<Case> cases{
+        {"left at the start", {note(0, 100), note(1296, 100)}, moveLeft},
+        {"right at the end", {note(41472 - 1296 - 100, 100), note(41472 - 100, 100)}, moveRight},
+    };
+    for (const auto& [what, notes, command] : cases)
+    {
+        project.replaceSong(song_of({leaf(41472, {}, {{bassId, notes}})}, {track(bassId)}));
+        currentTrack.set(bassId);
+        inChordPalette.set(false);
+        ASSERT_TRUE(invoke(selectAllNotes)) << what;
+        ASSERT_TRUE(invoke(command)) << what;
+
+        EXPECT_EQ(query<std::vector<Note>>(project.song, all_notes_in_track{bassId}), notes) << what;
+        EXPECT_EQ(selection.selectedNotes(), (NoteSelection{{notes.begin(), notes.end()}, bassId})) << what;
+        ASSERT_TRUE(invoke(undo)) << what;
+        EXPECT_EQ(query<std::vector<Note>>(project.song, all_notes_in_track{bassId}), notes) << what;
+    }
+    const std::set<Note> top{note(0, 100, 126), note(0, 100, 127)};
+    EXPECT_EQ(notes_transposed(top, 1), top);
 }
 
 TEST_F(EditingCommandsTest, DeleteRemovesWhatIsSelectedAsOneStepAndSelectsNothing)

@@ -123,6 +123,8 @@ void paste_notes(EditState& edit, const std::set<Note>& notes)
         return;
     const auto track = edit.currentTrack.get();
     const auto pasted = notes_moved_to(edit.project, track, notes, hover->time);
+    if (pasted.empty())
+        return;
     apply(edit.project, insert_notes{track, pasted});
     edit.selection.selectNoteSet(pasted, track);
 
@@ -330,7 +332,16 @@ std::set<Note> notes_moved_to(Project& project, const TrackHandle& track, const 
     if (notes.empty())
         return {};
     const auto offset = time - notes.begin()->position;
-    return notes_moved(project, track, notes, offset);
+    std::set<Note> result;
+    project.song.read([&](const Song& song) {
+        for (auto note : notes)
+        {
+            note.position += offset;
+            if (has_place(song, track, note.position))
+                result.insert(note);
+        }
+    });
+    return result;
 }
 
 std::set<Note> notes_transposed(const std::set<Note>& notes, int semitones)

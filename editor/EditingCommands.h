@@ -48,8 +48,8 @@ void redo_last_change(Project& project);
 // another that kept its position: every note stays.
 std::set<Note> notes_moved(Project& project, const TrackHandle& track, const std::set<Note>& notes,
                            MusicalTime offset);
-// The notes shifted so that the earliest starts at time; as above, a note without a place
-// there keeps its position.
+// The notes shifted by one amount so that the earliest starts at time. A note that finds no
+// place there is left out.
 std::set<Note> notes_moved_to(Project& project, const TrackHandle& track, const std::set<Note>& notes,
                               MusicalTime time);
 // Pitches moved by semitones; a note that would leave 0 to 127 keeps its pitch, and so does

@@ -96,6 +96,21 @@ TEST_F(PianorollGui, ADoubleClickOnEmptySpaceLeavesTheSongAsItWasInTwoUndoSteps)
     EXPECT_EQ(project->history.getUndoStack().size(), 2u);
 }
 
+TEST_F(PianorollGui, TheMiddleButtonWritesAndRemovesNothing)
+{
+    const auto before = notesOf(bass);
+    const auto middle = juce::ModifierKeys::middleButtonModifier;
+    mouse.click(grid(), at(3 * 2592 + 100, 47), middle);
+    EXPECT_EQ(notesOf(bass), before);
+    gui_test::pump_for(500); // longer than a double click
+
+    const auto onNote = at(bass_notes[0].position + 648, bass_notes[0].pitch);
+    mouse.click(grid(), onNote, middle);
+    mouse.click(grid(), onNote, middle);
+    EXPECT_EQ(notesOf(bass), before);
+    EXPECT_EQ(project->history.getUndoStack().size(), 0u);
+}
+
 TEST_F(PianorollGui, AClickWithNotesSelectedClearsTheSelectionAndTheNextClickWrites)
 {
     mouse.click(grid(), at(bass_notes[0].position + 100, bass_notes[0].pitch));

@@ -28,7 +28,8 @@ TEST(NoteTransforms, ShiftNotes)
     for (const auto& c : std::vector<Case>{
              {"moves every note", pair, 2, 648, {note(1648, 500, 62), note(3648, 500, 66)}},
              {"stops the earliest note at 0", pair, 0, -5000, {note(0, 500, 60), note(2000, 500, 64)}},
-             {"squeezes at the top", {note(0, 100, 126), note(200, 100, 127)}, 2, 0, {note(0, 100, 127), note(200, 100, 127)}},
+             {"squeezes at the top", {note(0, 100, 126), note(200, 100, 127)}, 2, 0,
+              {note(0, 100, 127), note(200, 100, 127)}},
              {"squeezes at the bottom", {note(0, 100, 1), note(200, 100, 0)}, -3, 0, {note(0, 100, 0), note(200, 100, 0)}},
              {"a note squeezed onto another keeps its pitch and moves", {note(0, 100, 126), note(0, 100, 127)}, 2, 50,
               {note(50, 100, 126), note(50, 100, 127)}},

@@ -3,6 +3,7 @@
 #include "model/ChordCommands.h"
 #include "model/NoteCommands.h"
 #include "model/NoteQueries.h"
+#include "model/NoteSets.h"
 #include "model/Query.h"
 #include "model/SectionCommands.h"
 #include "model/SectionQueries.h"
@@ -69,25 +70,13 @@ void scroll_rows_into_view(EditState& edit, int top, int bottom)
         scroll_frame_to(edit, std::max(0, bottom - frame.height));
 }
 
-// Each note's position where there is a place for it on the track, else its old one.
-template <typename NewPosition>
-std::set<Note> notes_repositioned(Project& project, const TrackHandle& track, const std::set<Note>& notes,
-                                  NewPosition newPosition)
+// Whether a note may start at the position on the track.
+bool has_place(const Song& song, const TrackHandle& track, MusicalTime position)
 {
-    std::set<Note> result;
-    project.song.read([&](const Song& song) {
-        for (auto note : notes)
-        {
-            const auto position = newPosition(note);
-            auto placed = false;
-            if (position >= 0)
-                can_insert_notes{track, position}(song, placed);
-            if (placed)
-                note.position = position;
-            result.insert(note);
-        }
-    });
-    return result;
+    auto placed = false;
+    if (position >= 0)
+        can_insert_notes{track, position}(song, placed);
+    return placed;
 }
 
 // Removes the notes and inserts their replacements as one undo step, then selects them.
@@ -135,6 +124,8 @@ void paste_notes(EditState& edit, const std::set<Note>& notes)
         return;
     const auto track = edit.currentTrack.get();
     const auto pasted = notes_moved_to(edit.project, track, notes, hover->time);
+    if (pasted.empty())
+        return;
     apply(edit.project, insert_notes{track, pasted});
     edit.selection.selectNoteSet(pasted, track);
 
@@ -325,7 +316,15 @@ void redo_last_change(Project& project)
 std::set<Note> notes_moved(Project& project, const TrackHandle& track, const std::set<Note>& notes,
                            MusicalTime offset)
 {
-    return notes_repositioned(project, track, notes, [offset](const Note& note) { return note.position + offset; });
+    std::set<Note> result;
+    project.song.read([&](const Song& song) {
+        result = change_notes_apart(notes, [&](Note note) {
+            if (has_place(song, track, note.position + offset))
+                note.position += offset;
+            return note;
+        });
+    });
+    return result;
 }
 
 std::set<Note> notes_moved_to(Project& project, const TrackHandle& track, const std::set<Note>& notes,
@@ -334,20 +333,26 @@ std::set<Note> notes_moved_to(Project& project, const TrackHandle& track, const 
     if (notes.empty())
         return {};
     const auto offset = time - notes.begin()->position;
-    return notes_moved(project, track, notes, offset);
+    std::set<Note> result;
+    project.song.read([&](const Song& song) {
+        for (auto note : notes)
+        {
+            note.position += offset;
+            if (has_place(song, track, note.position))
+                result.insert(note);
+        }
+    });
+    return result;
 }
 
 std::set<Note> notes_transposed(const std::set<Note>& notes, int semitones)
 {
-    std::set<Note> result;
-    for (auto note : notes)
-    {
+    return change_notes_apart(notes, [semitones](Note note) {
         const auto pitch = note.pitch + semitones;
         if (pitch >= 0 && pitch <= 127)
             note.pitch = pitch;
-        result.insert(note);
-    }
-    return result;
+        return note;
+    });
 }
 
 juce::Result import_project(Project& project, const juce::File& file)

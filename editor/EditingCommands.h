@@ -44,14 +44,16 @@ void redo_last_change(Project& project);
 
 // The notes of the track moved by offset. A note that would start before 0, or find no place
 // in the song there (past the last section, or on the chord track past the last chord entry),
-// keeps its position instead of leaving the song.
+// keeps its position instead of leaving the song, and so does a note that would land on
+// another that kept its position: every note stays.
 std::set<Note> notes_moved(Project& project, const TrackHandle& track, const std::set<Note>& notes,
                            MusicalTime offset);
-// The notes shifted so that the earliest starts at time; as above, a note without a place
-// there keeps its position.
+// The notes shifted by one amount so that the earliest starts at time. A note that finds no
+// place there is left out.
 std::set<Note> notes_moved_to(Project& project, const TrackHandle& track, const std::set<Note>& notes,
                               MusicalTime time);
-// Pitches moved by semitones; a note that would leave 0 to 127 keeps its pitch.
+// Pitches moved by semitones; a note that would leave 0 to 127 keeps its pitch, and so does
+// one that would land on another that kept its pitch.
 std::set<Note> notes_transposed(const std::set<Note>& notes, int semitones);
 
 // Replaces the song with the file's, as one fresh history. Only a file that reads completely

@@ -10,7 +10,6 @@ using namespace orbelane::music;
 namespace
 {
 constexpr int handOverTimeoutMs = 5000;
-constexpr const char* builtInPiano = "built_in_grand_piano";
 
 // The command line names one file, perhaps in quotes, perhaps relative to where it started.
 juce::File file_named_by(const juce::String& commandLine)
@@ -97,10 +96,7 @@ bool TessaroApplication::becomeTheOnlyInstance(const juce::String& commandLine)
 
 void TessaroApplication::startWithDefaultSong()
 {
-    Song song;
-    song.chord_track.instrument = builtInPiano;
-    song.sections.emplace_back();
-    project.replaceSong(std::move(song));
+    project.replaceSong(new_project_song());
     document.setChangedFlag(false);
 }
 

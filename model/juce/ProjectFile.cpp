@@ -11,6 +11,8 @@ namespace orbelane::music
 {
 namespace
 {
+constexpr const char* builtInPiano = "built_in_grand_piano";
+
 juce::String from_utf8(const std::string& text)
 {
     return juce::String::fromUTF8(text.data(), static_cast<int>(text.size()));
@@ -101,6 +103,14 @@ bool may_replace_document(juce::FileBasedDocument::SaveResult outcome)
     return outcome == juce::FileBasedDocument::savedOk;
 }
 
+Song new_project_song()
+{
+    Song song;
+    song.chord_track.instrument = builtInPiano;
+    song.sections.emplace_back();
+    return song;
+}
+
 void start_new_project(juce::FileBasedDocument& document, Project& project,
                        juce::FileBasedDocument::SaveResult outcome)
 {
@@ -109,7 +119,7 @@ void start_new_project(juce::FileBasedDocument& document, Project& project,
     // Forgetting the file marks the document changed.
     if (document.getFile() != juce::File())
         document.setFile({});
-    project.replaceSong(Song{});
+    project.replaceSong(new_project_song());
     if (document.hasChangedSinceSaved())
         document.setChangedFlag(false);
 }

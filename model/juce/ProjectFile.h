@@ -28,9 +28,13 @@ namespace orbelane::music
 // saved or the user chose to discard them, never after Cancel or a save that failed.
 bool may_replace_document(juce::FileBasedDocument::SaveResult outcome);
 
+// The song a new document starts with, at start-up and after New: the chord track plays the
+// built-in piano, and one empty section takes the first chords.
+Song new_project_song();
+
 // The continuation of the save prompt before a new document: when the changes were saved or
 // discarded (never after Cancel or a failed save), the document forgets its file, the song
-// becomes a new default song and the document is left unchanged.
+// becomes new_project_song() and the document is left unchanged.
 void start_new_project(juce::FileBasedDocument& document, Project& project,
                        juce::FileBasedDocument::SaveResult outcome);
 } // namespace orbelane::music

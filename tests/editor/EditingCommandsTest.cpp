@@ -2,6 +2,7 @@
 
 #include "editor/CommandTable.h"
 #include "editor/EditingCommands.h"
+#include "model/NoteCommands.h"
 #include "model/NoteQueries.h"
 #include "model/SectionQueries.h"
 #include "model/SectionTree.h"
@@ -237,6 +238,36 @@ TEST_F(EditingCommandsTest, MoveKeepsANoteThatWouldFindNoPlaceInsteadOfLosingIt)
               (std::set<Note>{note(41000 - 1296, 100, 50)}));
 }
 
+TEST_F(EditingCommandsTest, MovingOrTransposingNeverMakesTwoEqualNotesOne)
+{
+    // Two equal notes an eighth apart against the song's start, and against its end at 41472.
+    struct Case
+    {
+        const char* what;
+        std::vector<Note> notes;
+        juce::CommandID command;
+    };
+    const std::vector<Case> cases{
+        {"left at the start", {note(0, 100), note(1296, 100)}, moveLeft},
+        {"right at the end", {note(41472 - 1296 - 100, 100), note(41472 - 100, 100)}, moveRight},
+    };
+    for (const auto& [what, notes, command] : cases)
+    {
+        project.replaceSong(song_of({leaf(41472, {}, {{bassId, notes}})}, {track(bassId)}));
+        currentTrack.set(bassId);
+        inChordPalette.set(false);
+        ASSERT_TRUE(invoke(selectAllNotes)) << what;
+        ASSERT_TRUE(invoke(command)) << what;
+
+        EXPECT_EQ(query<std::vector<Note>>(project.song, all_notes_in_track{bassId}), notes) << what;
+        EXPECT_EQ(selection.selectedNotes(), (NoteSelection{{notes.begin(), notes.end()}, bassId})) << what;
+        ASSERT_TRUE(invoke(undo)) << what;
+        EXPECT_EQ(query<std::vector<Note>>(project.song, all_notes_in_track{bassId}), notes) << what;
+    }
+    const std::set<Note> top{note(0, 100, 126), note(0, 100, 127)};
+    EXPECT_EQ(notes_transposed(top, 1), top);
+}
+
 TEST_F(EditingCommandsTest, DeleteRemovesWhatIsSelectedAsOneStepAndSelectsNothing)
 {
     struct Case
@@ -360,13 +391,26 @@ TEST_F(EditingCommandsTest, PastedNotesStartAtTheHoveredTimeOnTheCurrentTrack)
     EXPECT_EQ(frame.get().y, 890 - 100);
 }
 
-TEST_F(EditingCommandsTest, PastedNotesThatWouldFindNoPlaceKeepTheirPosition)
+TEST_F(EditingCommandsTest, PastedNotesBeyondTheSongAreLeftOutAndNoneLandsAtTheSource)
 {
-    clipboard.set(std::set<Note>{note(0, 100, 40), note(20000, 100, 45)});
+    // The song ends at 62208. A phrase copied from the start of the lead, pasted at 50000: the
+    // notes that would start after the end stay on the clipboard.
+    const std::vector<Note> phrase{note(0, 100, 40), note(5000, 100, 43), note(10368, 100, 45), note(20000, 100, 47)};
     currentTrack.set(leadId);
+    project.history.apply(insert_notes{leadId, {phrase.begin(), phrase.end()}}, false);
+    selectNotes({phrase.begin(), phrase.end()}, leadId);
+    ASSERT_TRUE(invoke(copy));
     hover(50000);
     ASSERT_TRUE(invoke(paste));
-    EXPECT_EQ(notesOf(leadId), (std::set<Note>{note(50000, 100, 40), note(20000, 100, 45)}));
+
+    const std::vector<Note> pasted{note(50000, 100, 40), note(55000, 100, 43), note(60368, 100, 45)};
+    auto expected = phrase;
+    expected.insert(expected.end(), pasted.begin(), pasted.end());
+    EXPECT_EQ(query<std::vector<Note>>(project.song, all_notes_in_track{leadId}), expected);
+    EXPECT_EQ(selection.selectedNotes(), (NoteSelection{{pasted.begin(), pasted.end()}, leadId}));
+    EXPECT_EQ(std::get<std::set<Note>>(clipboard.get()), (std::set<Note>{phrase.begin(), phrase.end()}));
+    EXPECT_EQ(notes_moved_to(project, leadId, {note(0, 100), note(20000, 100)}, 50000),
+              (std::set<Note>{note(50000, 100)}));
 }
 
 TEST_F(EditingCommandsTest, SelectAllSelectsTheTopLevelSectionsOrTheCurrentTracksNotes)

@@ -1,5 +1,9 @@
+#include "editor/toolkit/EditorCommandIds.h"
+#include "model/Query.h"
+#include "model/SongQueries.h"
 #include "model/juce/ProjectFile.h"
 #include "standalone/TessaroStandalone.h"
+#include "views/song/DragDescriptions.h"
 #include "tests/support/gui/Keyboard.h"
 #include "tests/support/gui/MessagePump.h"
 #include "tests/support/gui/Mouse.h"
@@ -9,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -22,10 +27,7 @@ struct Standalone
 {
     Standalone()
     {
-        Song song;
-        song.chord_track.instrument = "built_in_grand_piano";
-        song.sections.emplace_back();
-        project.replaceSong(song);
+        project.replaceSong(new_project_song());
         document.requestUiState = [this] { return content.getUiState(); };
         document.restoreUiState = [this](const nlohmann::json& state) { content.setUiState(state); };
         content.setSize(900, 600);
@@ -184,6 +186,47 @@ TEST(TessaroStandaloneAudio, SoundsTheBuiltInPianoIntoTheDevice)
     content.outputs.noteOn("built_in_grand_piano", 60, 0.9f, 0.0);
     EXPECT_GT(rms_of_blocks(content, 20), 0.005f);
     content.releaseResources();
+}
+
+TEST(TessaroStandaloneAudio, ANewProjectPlaysADroppedChordOnTheBuiltInPiano)
+{
+    Standalone standalone;
+    auto& content = standalone.content;
+    // A song from Tessaro Main: no section, the chord track on Tessaro Main's MIDI output.
+    Song fromMain;
+    fromMain.chord_track.instrument = "direct_midi_out";
+    standalone.project.replaceSong(fromMain);
+    standalone.document.setChangedFlag(false);
+
+    ASSERT_TRUE(content.editor.commandManager.invokeDirectly(newProject, false));
+    ASSERT_TRUE(gui_test::pump_until([&] { return query<Song>(standalone.project.song, full_song{}) != fromMain; }));
+    const auto started = query<Song>(standalone.project.song, full_song{});
+    EXPECT_EQ(started.chord_track.instrument, "built_in_grand_piano");
+    EXPECT_EQ(content.outputs.outputKind(started.chord_track.instrument), output_kind::soundfont);
+    EXPECT_EQ(started.sections.size(), 1u);
+
+    // A C major chord from the palette, dropped into the content row of the first section.
+    const ChordEntry chord{Chord{0, {4, 7}}, durations::whole_note,
+                           {{0, durations::whole_note, 60, 0.9f}, {0, durations::whole_note, 64, 0.9f}}};
+    auto& songContent = content.editor.header.getSongContent();
+    songContent.itemDropped({chord_entries_drag_description({chord}), &content.editor.chordPalette, {50, 50}});
+    const auto song = query<Song>(standalone.project.song, full_song{});
+    ASSERT_EQ(song.sections.size(), 1u);
+    ASSERT_EQ(std::get<Clips>(song.sections[0].children).chords, std::vector<ChordEntry>{chord});
+
+    content.prepareToPlay(512, 48000.0);
+    content.transport.setPosition(0);
+    content.transport.setPlaying(true);
+    // In real time: the player stamps its notes with the clock the blocks are rendered by.
+    auto loudest = 0.0f;
+    for (int block = 0; block < 60 && loudest < 0.005f; ++block)
+    {
+        gui_test::pump_for(10);
+        loudest = std::max(loudest, rms_of_blocks(content, 1));
+    }
+    content.transport.setPlaying(false);
+    content.releaseResources();
+    EXPECT_GT(loudest, 0.005f);
 }
 
 TEST(TessaroStandaloneWindow, LooksLikeTheEditor)

@@ -7,9 +7,10 @@
 
 namespace orbelane::music::ui
 {
-// What a drag step does to the dragged notes. Each returns the changed set; notes that become
-// equal merge. None produces a negative position, a pitch outside 0 … 127, a velocity
-// outside 0 … 1, or a length below shortest_dragged_length by resizing.
+// What a drag step does to the dragged notes. Each returns the changed set, with as many notes:
+// a note that the change would make equal to another keeps its value (its pitch alone when
+// shifted). None produces a negative position, a pitch outside 0 … 127, a velocity outside
+// 0 … 1, or a length below shortest_dragged_length by resizing.
 inline constexpr MusicalTime shortest_dragged_length{162};
 
 // Moves every note; the earliest note stops at time 0 and the others keep their distances.

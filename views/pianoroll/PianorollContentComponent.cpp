@@ -547,12 +547,16 @@ void PianorollContentComponent::mouseUp(const juce::MouseEvent& event)
                 selection.set(std::monostate{});
             showContextMenu(event);
         }
-        else if (event.getNumberOfClicks() == 1)
-            clickUp(event, extend);
-        else if (!extend)
+        // Only the left button writes and removes notes.
+        else if (event.mods.isLeftButtonDown())
         {
-            removeNoteAt(event);
-            stop();
+            if (event.getNumberOfClicks() == 1)
+                clickUp(event, extend);
+            else if (!extend)
+            {
+                removeNoteAt(event);
+                stop();
+            }
         }
     }
 

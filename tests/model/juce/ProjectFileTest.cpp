@@ -206,7 +206,7 @@ public:
     void setLastDocumentOpened(const juce::File&) override {}
 };
 
-TEST_F(ProjectFileTest, NewProjectForgetsTheFileAndStartsFromTheDefaultSong)
+TEST_F(ProjectFileTest, NewProjectForgetsTheFileAndStartsFromTheStartUpSong)
 {
     BareDocument document;
     document.setFile(file("old.tsr"));
@@ -216,7 +216,16 @@ TEST_F(ProjectFileTest, NewProjectForgetsTheFileAndStartsFromTheDefaultSong)
 
     EXPECT_EQ(document.getFile(), juce::File());
     EXPECT_FALSE(document.hasChangedSinceSaved());
-    EXPECT_EQ(song(), Song{});
+    // A default song whose chord track plays the built-in piano, with one empty section.
+    auto started = song();
+    ASSERT_EQ(started.sections.size(), 1u);
+    EXPECT_EQ(started.sections[0].name, "New Section");
+    EXPECT_EQ(started.sections[0].length, durations::four_whole_notes);
+    EXPECT_EQ(started.sections[0].children, (std::variant<std::vector<Section>, Clips>{Clips{}}));
+    started.sections.clear();
+    Song expected;
+    expected.chord_track.instrument = "built_in_grand_piano";
+    EXPECT_EQ(started, expected);
     EXPECT_FALSE(project.history.canUndo());
     EXPECT_EQ(changes, 1);
 }

@@ -28,8 +28,11 @@ TEST(NoteTransforms, ShiftNotes)
     for (const auto& c : std::vector<Case>{
              {"moves every note", pair, 2, 648, {note(1648, 500, 62), note(3648, 500, 66)}},
              {"stops the earliest note at 0", pair, 0, -5000, {note(0, 500, 60), note(2000, 500, 64)}},
-             {"squeezes at the top", {note(0, 100, 126), note(0, 100, 127)}, 2, 0, {note(0, 100, 127)}},
+             {"squeezes at the top", {note(0, 100, 126), note(200, 100, 127)}, 2, 0,
+              {note(0, 100, 127), note(200, 100, 127)}},
              {"squeezes at the bottom", {note(0, 100, 1), note(200, 100, 0)}, -3, 0, {note(0, 100, 0), note(200, 100, 0)}},
+             {"a note squeezed onto another keeps its pitch and moves", {note(0, 100, 126), note(0, 100, 127)}, 2, 50,
+              {note(50, 100, 126), note(50, 100, 127)}},
              {"nothing to move", {}, 5, 100, {}},
          })
         EXPECT_EQ(shift_notes(c.notes, c.pitchChange, c.timeChange), c.expected) << c.what;
@@ -42,6 +45,9 @@ TEST(NoteTransforms, ChangeNoteEnds)
     // Shortening below 162 ticks leaves that note alone while the longer one shrinks.
     EXPECT_EQ(change_note_ends(notes, -39), (std::set<Note>{note(0, 200, 60), note(100, 961, 62)}));
     EXPECT_EQ(change_note_ends(notes, -38), (std::set<Note>{note(0, 162, 60), note(100, 962, 62)}));
+    // The longer note would shrink to the length of the one that is too short to shrink.
+    const std::set<Note> twins{note(0, 200, 60), note(0, 300, 60)};
+    EXPECT_EQ(change_note_ends(twins, -100), twins);
 }
 
 TEST(NoteTransforms, ChangeNoteStarts)
@@ -60,12 +66,19 @@ TEST(NoteTransforms, ChangeNoteStarts)
              {"nothing before 0", -101, notes},
          })
         EXPECT_EQ(change_note_starts(notes, c.change), c.expected) << c.what;
+    // Both end at 300: the first would start where the second, too short to move, stays.
+    const std::set<Note> sameEnds{note(0, 300, 60), note(100, 200, 60)};
+    EXPECT_EQ(change_note_starts(sameEnds, 100), sameEnds);
 }
 
-TEST(NoteTransforms, ChangeVelocitiesClampsAndMergesEqualNotes)
+TEST(NoteTransforms, ChangeVelocitiesClampsWithoutMakingTwoNotesOne)
 {
     const std::set<Note> notes{note(0, 100, 60, 0.75f), note(0, 100, 60, 0.875f), note(200, 100, 60, 0.125f)};
-    EXPECT_EQ(change_velocities(notes, 0.25f), (std::set<Note>{note(0, 100, 60, 1.0f), note(200, 100, 60, 0.375f)}));
+    // Both would end at 1: both keep their velocities while the third changes.
+    EXPECT_EQ(change_velocities(notes, 0.25f),
+              (std::set<Note>{note(0, 100, 60, 0.75f), note(0, 100, 60, 0.875f), note(200, 100, 60, 0.375f)}));
+    EXPECT_EQ(change_velocities(notes, 0.125f),
+              (std::set<Note>{note(0, 100, 60, 0.875f), note(0, 100, 60, 1.0f), note(200, 100, 60, 0.25f)}));
     EXPECT_EQ(change_velocities(notes, -0.5f),
               (std::set<Note>{note(0, 100, 60, 0.25f), note(0, 100, 60, 0.375f), note(200, 100, 60, 0.0f)}));
 }

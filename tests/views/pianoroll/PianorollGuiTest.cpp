@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <vector>
@@ -95,6 +96,21 @@ TEST_F(PianorollGui, ADoubleClickOnEmptySpaceLeavesTheSongAsItWasInTwoUndoSteps)
     EXPECT_EQ(project->history.getUndoStack().size(), 2u);
 }
 
+TEST_F(PianorollGui, TheMiddleButtonWritesAndRemovesNothing)
+{
+    const auto before = notesOf(bass);
+    const auto middle = juce::ModifierKeys::middleButtonModifier;
+    mouse.click(grid(), at(3 * 2592 + 100, 47), middle);
+    EXPECT_EQ(notesOf(bass), before);
+    gui_test::pump_for(500); // longer than a double click
+
+    const auto onNote = at(bass_notes[0].position + 648, bass_notes[0].pitch);
+    mouse.click(grid(), onNote, middle);
+    mouse.click(grid(), onNote, middle);
+    EXPECT_EQ(notesOf(bass), before);
+    EXPECT_EQ(project->history.getUndoStack().size(), 0u);
+}
+
 TEST_F(PianorollGui, AClickWithNotesSelectedClearsTheSelectionAndTheNextClickWrites)
 {
     mouse.click(grid(), at(bass_notes[0].position + 100, bass_notes[0].pitch));
@@ -146,6 +162,51 @@ TEST_F(PianorollGui, AltDragCopiesAndOneUndoRemovesTheCopy)
     EXPECT_EQ(after, expected);
     project->history.undo();
     EXPECT_EQ(notesOf(bass), before);
+}
+
+TEST_F(PianorollGui, DraggingNotesAgainstTheEdgesLosesNone)
+{
+    // Pitch 127 at the top of the view.
+    harness.frame.modify([](SongFrame& f) { f.y = 0; });
+    gui_test::pump_for(50);
+    struct Case
+    {
+        const char* what;
+        std::set<Note> notes;
+        Note grabbed;
+        MusicalTime timeChange;
+        int pitchChange;
+        std::set<Note> expected;
+    };
+    const Note first{0, 1296, 100, 0.8f};
+    const Note second{1296, 1296, 100, 0.8f};
+    const Note low{0, 1296, 126, 0.8f};
+    const Note high{0, 1296, 127, 0.8f};
+    const std::vector<Case> cases{
+        {"two equal notes an eighth apart, left against the song's start", {first, second}, second, -2592, 0,
+         {first, second}},
+        {"two notes squeezed against the highest pitch", {low, high}, low, 1296, 1,
+         {{1296, 1296, 126, 0.8f}, {1296, 1296, 127, 0.8f}}},
+    };
+    for (const auto& [what, notes, grabbed, timeChange, pitchChange, expected] : cases)
+    {
+        project->history.apply(insert_notes{bass, notes}, false);
+        harness.selection.selectNoteSet(notes, bass);
+        const auto from = at(grabbed.position + 648, grabbed.pitch);
+        mouse.drag(grid(), from, at(grabbed.position + 648 + timeChange, grabbed.pitch + pitchChange));
+
+        auto expectedNotes = bass_notes;
+        expectedNotes.insert(expectedNotes.end(), expected.begin(), expected.end());
+        std::sort(expectedNotes.begin(), expectedNotes.end());
+        auto after = notesOf(bass);
+        std::sort(after.begin(), after.end());
+        EXPECT_EQ(after, expectedNotes) << what;
+        EXPECT_EQ(selectedNotes(), expected) << what;
+        project->history.undo();
+        project->history.undo();
+        EXPECT_EQ(notesOf(bass), bass_notes) << what;
+        gui_test::pump_for(500); // longer than a double click
+    }
 }
 
 TEST_F(PianorollGui, ANoteSelectionOfAnotherTrackCountsAsNone)

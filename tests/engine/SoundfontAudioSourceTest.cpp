@@ -25,7 +25,7 @@ using testing::rms;
 
 const juce::String soundfontPath{TESSARO_TEST_SOUNDFONT};
 constexpr int a4 = 69;
-// FluidSynth's reverb keeps a faint noise floor (around 1e-8) even without any note.
+// Far below hearing.
 constexpr double silence = 1.0e-6;
 
 std::unique_ptr<SoundfontAudioSource> loaded_source(double sampleRate, int blockSize = 512)
@@ -226,7 +226,7 @@ TEST(SoundfontAudioSource, TheTailOfAShortNoteCarriesReverbLikeFluidSynthsOwn)
     constexpr int blockSize = 512;
     constexpr int key = 60;
     // On FluidSynth's 64-sample grid, so that FluidSynth alone plays them at the same samples;
-    // the note lasts 0.3 s.
+    // the note lasts about 0.3 s.
     constexpr int noteOnSample = 64;
     constexpr int noteOffSample = 28 * blockSize;
     const auto numSamples = static_cast<int>(1.6 * sampleRate) / blockSize * blockSize;
@@ -257,7 +257,7 @@ TEST(SoundfontAudioSource, TheTailOfAShortNoteCarriesReverbLikeFluidSynthsOwn)
     // 0.6 to 1.2 s after the note-off: the piano's release has faded, the reverb has not.
     const auto tailFrom = noteOffSample / sampleRate + 0.6;
     const auto tailTo = tailFrom + 0.6;
-    EXPECT_LT(level(dry, tailFrom, tailTo), level(reference, tailFrom, tailTo) / 3.0) << "a dry piano would pass";
+    EXPECT_LT(level(dry, tailFrom, tailTo), level(reference, tailFrom, tailTo) / 3.0) << "the window cannot tell a dry piano";
     // Freeverb beside FluidSynth's own reverb, which is built otherwise: within 3 dB, while the
     // note sounds and in the tail; a missing, doubled or misjudged send lands well outside.
     const auto ourEffects = ours.minus(dry);

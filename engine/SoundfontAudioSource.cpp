@@ -35,15 +35,66 @@ void set_synth_rate(fluid_synth_t* synth, double rate)
 #pragma GCC diagnostic pop
 }
 
-// Adds the next numSamples of the synth, its reverb and chorus mixed in.
+// Adds the next numSamples of the synth's dry sound.
 void add_synth_output(fluid_synth_t* synth, float* left, float* right, int numSamples)
 {
     if (numSamples <= 0)
         return;
     std::array<float*, 2> dry{left, right};
-    std::array<float*, 4> effects{left, right, left, right};
-    fluid_synth_process(synth, numSamples, static_cast<int>(effects.size()), effects.data(),
-                        static_cast<int>(dry.size()), dry.data());
+    fluid_synth_process(synth, numSamples, 0, nullptr, static_cast<int>(dry.size()), dry.data());
+}
+
+// FluidSynth's pan gain of one side for a pan generator value, in tenths of a percent.
+double pan_gain(double pan, bool left)
+{
+    const auto towards = std::clamp(left ? -pan : pan, -500.0, 500.0);
+    return std::sin((towards + 500.0) / 1000.0 * juce::MathConstants<double>::halfPi);
+}
+
+// The effect sends of the preset on the channel, read from the voices FluidSynth starts for
+// it over the keys and velocities: a voice sends its send generator (tenths of a percent,
+// limited to 0..1000) times its signal into each effect, and plays that signal times its pan
+// gains dry. The notes' controllers stay at their defaults, which add nothing to the sends or
+// the pan. SoundFonts give an instrument's zones one send; where they differ, the average.
+// Leaves the synth reset.
+orbelane::music::EffectSends measure_sends(fluid_synth_t* synth)
+{
+    constexpr int maxVoices = 64;
+    constexpr int flushSamples = 64;
+    std::array<fluid_voice_t*, maxVoices> voices{};
+    std::array<float, flushSamples> left{};
+    std::array<float, flushSamples> right{};
+    double reverb = 0.0;
+    double chorus = 0.0;
+    auto numVoices = 0;
+    for (auto key = 0; key < 128; ++key)
+        for (auto velocity = 1; velocity <= 127; velocity += 14)
+        {
+            voices.fill(nullptr);
+            fluid_synth_noteon(synth, channel, key, velocity);
+            fluid_synth_get_voicelist(synth, voices.data(), maxVoices, -1);
+            for (auto* voice : voices)
+            {
+                if (voice == nullptr)
+                    break;
+                const auto pan = static_cast<double>(fluid_voice_gen_get(voice, GEN_PAN));
+                const auto dryGain = pan_gain(pan, true) + pan_gain(pan, false);
+                const auto send = [voice, dryGain](int generator) {
+                    return std::clamp(static_cast<double>(fluid_voice_gen_get(voice, generator)), 0.0, 1000.0)
+                           / 1000.0 / dryGain;
+                };
+                reverb += send(GEN_REVERBSEND);
+                chorus += send(GEN_CHORUSSEND);
+                ++numVoices;
+            }
+            // The ended voices come free only once the synth has rendered.
+            fluid_synth_all_sounds_off(synth, channel);
+            fluid_synth_write_float(synth, flushSamples, left.data(), 0, 1, right.data(), 0, 1);
+        }
+    fluid_synth_system_reset(synth);
+    if (numVoices == 0)
+        return {};
+    return {static_cast<float>(reverb / numVoices), static_cast<float>(chorus / numVoices)};
 }
 
 bool holds_exactly(const juce::File& file, std::span<const std::byte> data)
@@ -101,7 +152,8 @@ SoundfontAudioSource::SoundfontAudioSource()
     {
         // The render runs on the audio thread alone and must not allocate: FluidSynth renders
         // reverb and chorus in an OpenMP region, whose team of one thread is allocated and
-        // freed in every block, so the synth plays dry and without threads of its own.
+        // freed in every block, so the synth plays dry and without threads of its own, and
+        // the source runs the effects on its dry sound.
         fluid_settings_setint(settings.get(), "synth.reverb.active", 0);
         fluid_settings_setint(settings.get(), "synth.chorus.active", 0);
         fluid_settings_setint(settings.get(), "synth.cpu-cores", 1);
@@ -136,12 +188,14 @@ void SoundfontAudioSource::prepareToPlay(int samplesPerBlockExpected, double sam
     for (auto& upsampler : upsamplers)
         upsampler.reset();
     upsamplerPosition = 1.0;
+    effects.prepare(sampleRate);
     outputRate = sampleRate;
 }
 
 void SoundfontAudioSource::releaseResources()
 {
     fluid_synth_system_reset(synth.get());
+    effects.reset();
 }
 
 void SoundfontAudioSource::getNextAudioBlock(const juce::AudioSourceChannelInfo& info)
@@ -156,13 +210,20 @@ void SoundfontAudioSource::renderNextBlock(const juce::AudioSourceChannelInfo& i
     const juce::ScopedTryLock held{lock};
     if (!held.isLocked() || outputRate <= 0.0 || info.numSamples <= 0 || info.buffer->getNumChannels() == 0)
         return;
-    auto* left = info.buffer->getWritePointer(0, info.startSample);
-    auto* right = info.buffer->getNumChannels() > 1 ? info.buffer->getWritePointer(1, info.startSample) : left;
     EventCursor events{pendingNotes.takeDue(block), rateDivider};
-    if (rateDivider == 1)
-        synthesize(left, right, info.numSamples, events);
-    else
-        renderUpsampled(left, right, info.numSamples, events);
+    auto* left = voiceOutput.getWritePointer(0);
+    auto* right = voiceOutput.getWritePointer(1);
+    for (auto done = 0; done < info.numSamples;)
+    {
+        const auto run = std::min(info.numSamples - done, voiceOutput.getNumSamples());
+        voiceOutput.clear(0, run);
+        renderRun(left, right, run, events);
+        effects.process(left, right, run);
+        const auto start = info.startSample + done;
+        info.buffer->addFrom(0, start, left, run);
+        info.buffer->addFrom(info.buffer->getNumChannels() > 1 ? 1 : 0, start, right, run);
+        done += run;
+    }
     while (events.hasNext())
         play(events.take());
 }
@@ -190,6 +251,8 @@ bool SoundfontAudioSource::loadSoundfont(const juce::String& newPath)
     if (fluid_synth_sfcount(synth.get()) > 0 && fluid_synth_sfunload(synth.get(), soundfontId, 1) != FLUID_OK)
         return false;
     soundfontId = fluid_synth_sfload(synth.get(), path.toRawUTF8(), 1);
+    effects.setSends(soundfontId == FLUID_FAILED ? orbelane::music::EffectSends{} : measure_sends(synth.get()));
+    effects.reset();
     return soundfontId != FLUID_FAILED;
 }
 
@@ -211,6 +274,14 @@ void SoundfontAudioSource::play(const NoteEvent& event)
         fluid_synth_noteoff(synth.get(), channel, event.key);
     else
         fluid_synth_noteon(synth.get(), channel, event.key, event.velocity);
+}
+
+void SoundfontAudioSource::renderRun(float* left, float* right, int numSamples, EventCursor& events)
+{
+    if (rateDivider == 1)
+        synthesize(left, right, numSamples, events);
+    else
+        renderUpsampled(left, right, numSamples, events);
 }
 
 void SoundfontAudioSource::synthesize(float* left, float* right, int numSamples, EventCursor& events)

@@ -2,6 +2,7 @@
 
 #include "engine/BlockPlacement.h"
 #include "engine/NoteEventQueue.h"
+#include "engine/SoundfontEffects.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -45,6 +46,9 @@ public:
     // Loads the SoundFont file, replacing the one loaded before. False when the path is the
     // one asked for last time (nothing is reloaded) or when FluidSynth cannot load the file.
     bool loadSoundfont(const juce::String& path);
+    // What the loaded SoundFont sends into the reverb and the chorus.
+    orbelane::music::EffectSends effectSends() const { return effects.getSends(); }
+
     // Loads SoundFont bytes through the file "last_used_soundfont.sf2" in this user's private
     // temporary folder, which they replace as a whole. Throws std::runtime_error when the
     // file cannot be written.
@@ -57,6 +61,7 @@ private:
     class EventCursor;
 
     void play(const orbelane::music::NoteEvent& event);
+    void renderRun(float* left, float* right, int numSamples, EventCursor& events);
     void synthesize(float* left, float* right, int numSamples, EventCursor& events);
     void renderUpsampled(float* left, float* right, int numSamples, EventCursor& events);
     int upsamplerInputsFor(int numOutputs);
@@ -78,4 +83,8 @@ private:
     juce::AudioBuffer<float> synthOutput;
     std::array<juce::LagrangeInterpolator, 2> upsamplers;
     double upsamplerPosition = 1.0;
+
+    // The synth plays dry; its sound passes through these effects in runs of this buffer.
+    orbelane::music::SoundfontEffects effects;
+    juce::AudioBuffer<float> voiceOutput{2, orbelane::music::SoundfontEffects::maxRun};
 };

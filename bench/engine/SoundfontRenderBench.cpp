@@ -1,5 +1,6 @@
 // A dense stream of notes rendered by a SoundFont source, which places every note at its
-// sample, beside FluidSynth alone playing the same notes at the start of each block.
+// sample, beside FluidSynth alone playing the same notes at the start of each block; both with
+// reverb and chorus, the source's own and FluidSynth's.
 
 #include "engine/SoundfontAudioSource.h"
 #include "platform/SoundfontFolder.h"

@@ -1,8 +1,10 @@
 // Tessaro Main's processor on a four-track fixture song.
 //
 // BM_ProcessBlockOnPiano: CPU time of processBlock rendering the song on the built-in piano
-//   (manual time), against FluidSynth alone rendering the same notes at the same samples in
-//   the same blocks. Counters: fastest_ms, fluidsynth_fastest_ms, ratio of the two (goal <= 1.2).
+//   with its reverb and chorus (manual time), against FluidSynth alone rendering the same notes
+//   at the same samples in the same blocks with its own reverb and chorus on. Counters:
+//   fastest_ms, fluidsynth_fastest_ms, ratio of the two (goal <= 1.2), and
+//   fluidsynth_dry_fastest_ms for FluidSynth with its effects off.
 // BM_DirectMidiOnsetRealTime: the song on the direct MIDI output, the player on its real timer
 //   and the blocks paced in real time (48 kHz, 256 samples). Counters in ms: placement_* is
 //   where a note-on lands against its time stamp; grid_* against the song's ideal grid anchored
@@ -183,11 +185,15 @@ void load(TessaroMainAudioProcessor& processor, const Song& song)
     processor.project.replaceSong(song);
 }
 
-// FluidSynth as the piano source sets it up, without anything around it.
+// FluidSynth as the piano source sets it up, without anything around it, with its own
+// reverb and chorus on (as FluidSynth starts) or off.
 struct BareSynth
 {
-    BareSynth()
+    explicit BareSynth(bool effects = true)
     {
+        fluid_settings_setint(settings, "synth.reverb.active", effects ? 1 : 0);
+        fluid_settings_setint(settings, "synth.chorus.active", effects ? 1 : 0);
+        synth = new_fluid_synth(settings);
         fluid_synth_set_polyphony(synth, 256);
         fluid_synth_set_gain(synth, 0.55f);
 #pragma GCC diagnostic push
@@ -228,7 +234,7 @@ struct BareSynth
     }
 
     fluid_settings_t* settings = new_fluid_settings();
-    fluid_synth_t* synth = new_fluid_synth(settings);
+    fluid_synth_t* synth = nullptr;
 };
 
 void BM_ProcessBlockOnPiano(benchmark::State& state)
@@ -248,6 +254,7 @@ void BM_ProcessBlockOnPiano(benchmark::State& state)
     // Other work on the machine only ever adds time: the fastest run of each is compared.
     auto processorSeconds = std::numeric_limits<double>::infinity();
     auto synthSeconds = std::numeric_limits<double>::infinity();
+    auto drySynthSeconds = std::numeric_limits<double>::infinity();
     for (auto _ : state)
     {
         ManualTimeline piano(blockSize);
@@ -255,13 +262,17 @@ void BM_ProcessBlockOnPiano(benchmark::State& state)
         const auto spent = piano.run(numBlocks);
         BareSynth bare;
         const auto bareSpent = bare.render(notes, numBlocks, blockSize);
+        BareSynth dry{false};
+        const auto drySpent = dry.render(notes, numBlocks, blockSize);
         state.SetIterationTime(spent);
         processorSeconds = std::min(processorSeconds, spent);
         synthSeconds = std::min(synthSeconds, bareSpent);
+        drySynthSeconds = std::min(drySynthSeconds, drySpent);
     }
     state.counters["note_events"] = static_cast<double>(notes.size());
     state.counters["fastest_ms"] = processorSeconds * 1000.0;
     state.counters["fluidsynth_fastest_ms"] = synthSeconds * 1000.0;
+    state.counters["fluidsynth_dry_fastest_ms"] = drySynthSeconds * 1000.0;
     state.counters["ratio"] = processorSeconds / synthSeconds;
 }
 BENCHMARK(BM_ProcessBlockOnPiano)->Arg(128)->Arg(512)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);

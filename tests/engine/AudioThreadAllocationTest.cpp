@@ -1,6 +1,7 @@
 // The audio callback's share of the queue and the SoundFont instruments must not allocate.
 
 #include "engine/MidiOutputQueue.h"
+#include "engine/SoundfontEffects.h"
 #include "engine/SoundfontInstruments.h"
 #include "model/Project.h"
 #include "model/TrackCommands.h"
@@ -10,6 +11,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -100,6 +102,7 @@ TEST_P(SoundfontRendering, AllocatesNothing)
     auto blockEnd = 100'000.0;
     const auto blockMs = 1000.0 * blockSize / sampleRate;
     instruments.withSource("built_in_grand_piano", [&](SoundfontAudioSource& source) {
+        EXPECT_GT(source.effectSends().reverb, 0.0f) << "the render would skip the reverb";
         for (auto i = 0; i < 100; ++i)
         {
             source.noteOn(40 + i % 40, 100, blockEnd + i * blockMs / 7.0);
@@ -115,5 +118,24 @@ TEST_P(SoundfontRendering, AllocatesNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(FullAndHalfRate, SoundfontRendering, ::testing::Values(48000.0, 192000.0));
+
+// The built-in piano sends nothing to the chorus; other SoundFonts do.
+TEST(AudioThread, TheReverbAndTheChorusAllocateNothing)
+{
+    SoundfontEffects effects;
+    effects.prepare(48000.0);
+    effects.setSends({0.3f, 0.3f});
+    std::vector<float> left(SoundfontEffects::maxRun);
+    std::vector<float> right(SoundfontEffects::maxRun);
+
+    const AllocationCount count;
+    for (auto i = 0; i < 50; ++i)
+    {
+        std::fill(left.begin(), left.end(), i % 2 == 0 ? 0.5f : -0.5f);
+        std::fill(right.begin(), right.end(), 0.25f);
+        effects.process(left.data(), right.data(), SoundfontEffects::maxRun);
+    }
+    EXPECT_EQ(count.get(), 0);
+}
 } // namespace
 } // namespace orbelane::music

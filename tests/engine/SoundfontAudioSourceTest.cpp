@@ -25,7 +25,7 @@ using testing::rms;
 
 const juce::String soundfontPath{TESSARO_TEST_SOUNDFONT};
 constexpr int a4 = 69;
-// FluidSynth's reverb keeps a faint noise floor (around 1e-8) even without any note.
+// Far below hearing.
 constexpr double silence = 1.0e-6;
 
 std::unique_ptr<SoundfontAudioSource> loaded_source(double sampleRate, int blockSize = 512)
@@ -105,6 +105,62 @@ int fluidsynth_onset_delay(double synthRate, int key)
     return onset(left).value_or(-1);
 }
 
+struct Stereo
+{
+    std::vector<float> left;
+    std::vector<float> right;
+
+    // Left and right of the seconds from..to as one signal.
+    std::vector<float> seconds(double sampleRate, double from, double to) const
+    {
+        const auto l = seconds_of(left, sampleRate, from, to);
+        const auto r = seconds_of(right, sampleRate, from, to);
+        std::vector<float> both(l.begin(), l.end());
+        both.insert(both.end(), r.begin(), r.end());
+        return both;
+    }
+
+    Stereo minus(const Stereo& other) const
+    {
+        Stereo difference{left, right};
+        for (std::size_t i = 0; i < left.size(); ++i)
+        {
+            difference.left[i] -= other.left[i];
+            difference.right[i] -= other.right[i];
+        }
+        return difference;
+    }
+};
+
+// FluidSynth on its own, set up as the source sets it up but with its own effects on or off,
+// playing one note from noteOnSample to noteOffSample. Not in real time: its effects allocate.
+Stereo fluidsynth_note(bool effects, double sampleRate, int key, std::pair<int, int> noteSamples, int numSamples)
+{
+    const auto [noteOnSample, noteOffSample] = noteSamples;
+    auto* settings = new_fluid_settings();
+    fluid_settings_setnum(settings, "synth.sample-rate", sampleRate);
+    fluid_settings_setint(settings, "synth.reverb.active", effects ? 1 : 0);
+    fluid_settings_setint(settings, "synth.chorus.active", effects ? 1 : 0);
+    auto* synth = new_fluid_synth(settings);
+    fluid_synth_set_gain(synth, 0.55f);
+    fluid_synth_sfload(synth, soundfontPath.toRawUTF8(), 1);
+    Stereo sound{std::vector<float>(static_cast<std::size_t>(numSamples)),
+                 std::vector<float>(static_cast<std::size_t>(numSamples))};
+    auto renderUntil = [&, rendered = 0](int sample) mutable {
+        fluid_synth_write_float(synth, sample - rendered, sound.left.data(), rendered, 1, sound.right.data(), rendered,
+                                1);
+        rendered = sample;
+    };
+    renderUntil(noteOnSample);
+    fluid_synth_noteon(synth, 0, key, 100);
+    renderUntil(noteOffSample);
+    fluid_synth_noteoff(synth, 0, key);
+    renderUntil(numSamples);
+    delete_fluid_synth(synth);
+    delete_fluid_settings(settings);
+    return sound;
+}
+
 class SoundfontPitch : public ::testing::TestWithParam<double>
 {
 };
@@ -161,6 +217,76 @@ TEST_P(SoundfontTiming, StartsEachNoteAtItsTimeStamp)
 INSTANTIATE_TEST_SUITE_P(RatesAndBlockSizes, SoundfontTiming,
                          ::testing::Combine(::testing::Values(44100.0, 48000.0, 96000.0, 192000.0),
                                             ::testing::Values(64, 250, 1024)));
+
+// The effects run outside FluidSynth, so the tail is measured against FluidSynth's own effects:
+// a short note on the piano, whose reverb outlasts its release, with the dry sound taken away.
+TEST(SoundfontAudioSource, TheTailOfAShortNoteCarriesReverbLikeFluidSynthsOwn)
+{
+    const auto sampleRate = 48000.0;
+    constexpr int blockSize = 512;
+    constexpr int key = 60;
+    // On FluidSynth's 64-sample grid, so that FluidSynth alone plays them at the same samples;
+    // the note lasts about 0.3 s.
+    constexpr int noteOnSample = 64;
+    constexpr int noteOffSample = 28 * blockSize;
+    const auto numSamples = static_cast<int>(1.6 * sampleRate) / blockSize * blockSize;
+
+    const auto source = loaded_source(sampleRate, blockSize);
+    Stereo ours;
+    juce::AudioBuffer<float> buffer{2, blockSize};
+    const auto origin = 1'000'000.0;
+    const auto timeOfSample = [&](double sample) { return origin + sample * 1000.0 / sampleRate; };
+    // The source starts a note a sample after its time and ends it a sample before.
+    source->noteOn(key, 100, timeOfSample(noteOnSample - 0.5));
+    source->noteOff(key, timeOfSample(noteOffSample + 1.5));
+    for (auto start = 0; start < numSamples; start += blockSize)
+    {
+        buffer.clear();
+        source->renderNextBlock({&buffer, 0, blockSize},
+                                BlockWindow::endingAt(origin + (start + blockSize) * 1000.0 / sampleRate, blockSize,
+                                                      sampleRate));
+        ours.left.insert(ours.left.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + blockSize);
+        ours.right.insert(ours.right.end(), buffer.getReadPointer(1), buffer.getReadPointer(1) + blockSize);
+    }
+    const auto dry = fluidsynth_note(false, sampleRate, key, {noteOnSample, noteOffSample}, numSamples);
+    const auto reference = fluidsynth_note(true, sampleRate, key, {noteOnSample, noteOffSample}, numSamples);
+
+    const auto level = [&](const Stereo& sound, double from, double to) {
+        return rms(sound.seconds(sampleRate, from, to));
+    };
+    // 0.6 to 1.2 s after the note-off: the piano's release has faded, the reverb has not.
+    const auto tailFrom = noteOffSample / sampleRate + 0.6;
+    const auto tailTo = tailFrom + 0.6;
+    EXPECT_LT(level(dry, tailFrom, tailTo), level(reference, tailFrom, tailTo) / 3.0) << "the window cannot tell a dry piano";
+    // Freeverb beside FluidSynth's own reverb, which is built otherwise: within 3 dB, while the
+    // note sounds and in the tail; a missing, doubled or misjudged send lands well outside.
+    const auto ourEffects = ours.minus(dry);
+    const auto referenceEffects = reference.minus(dry);
+    for (const auto& [from, to] : {std::pair{0.1, 0.3}, {tailFrom, tailTo}})
+    {
+        SCOPED_TRACE(::testing::Message() << from << " s to " << to << " s");
+        EXPECT_GT(level(ourEffects, from, to), level(referenceEffects, from, to) / std::sqrt(2.0));
+        EXPECT_LT(level(ourEffects, from, to), level(referenceEffects, from, to) * std::sqrt(2.0));
+    }
+    // The dry sound is FluidSynth's, sample for sample, until the reverb's first echo.
+    EXPECT_LT(level(ourEffects, 0.0, 0.02), 1e-7);
+}
+
+TEST(SoundfontAudioSource, ReadsTheEffectSendsOfTheSoundfontFromFluidSynth)
+{
+    SoundfontAudioSource source;
+    EXPECT_EQ(source.effectSends().reverb, 0.0f);
+    ASSERT_TRUE(source.loadSoundfont(soundfontPath));
+    // The piano's zones send 7 % to the reverb and nothing to the chorus; their pan of 0.4 %
+    // puts 0.7027 + 0.7116 of the signal into left and right.
+    EXPECT_NEAR(source.effectSends().reverb, 0.07 / (0.7027 + 0.7116), 1e-4);
+    EXPECT_EQ(source.effectSends().chorus, 0.0f);
+    const auto missing = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                             .getNonexistentChildFile("missing", ".sf2")
+                             .getFullPathName();
+    EXPECT_FALSE(source.loadSoundfont(missing));
+    EXPECT_EQ(source.effectSends().reverb, 0.0f);
+}
 
 TEST(SoundfontAudioSource, ANoteOffSilencesItsVoice)
 {

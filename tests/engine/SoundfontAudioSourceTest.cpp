@@ -219,8 +219,10 @@ TEST_P(SoundfontResetKind, ForgetsTheNotesThatHeldAKey)
     const auto sampleRate = 48000.0;
     const auto source = loaded_source(sampleRate);
     BlockTimeline timeline{*source, sampleRate, 512};
-    source->noteOn(e3, 100, timeline.timeOfSecond(0.0));
-    source->noteOn(e3, 100, timeline.timeOfSecond(0.01));
+    // Two notes hold the key without sounding: note-ons too late to play. A voice of the old
+    // SoundFont would have FluidSynth free it later on a timer thread of its own.
+    source->noteOn(e3, 100, timeline.timeOfSecond(-10.0));
+    source->noteOn(e3, 100, timeline.timeOfSecond(-10.0));
     timeline.renderSeconds(0.2);
 
     const auto folder = orbelane::testing::unique_temp_folder("reloaded-soundfont");

@@ -100,8 +100,8 @@ void ChordPreviewPlayer::rebuild()
     });
 }
 
-// Playing stops first, so that a period running meanwhile can neither hold on to a pitch of
-// the old chord nor start the new notes from the old position.
+// The old chord ends and the new one replaces it in one step for the timer's period, so that
+// the period can neither hold on to a pitch of the old chord nor lose the new chord's start.
 void ChordPreviewPlayer::play(const Chord& chord)
 {
     const auto v = query<float>(project.song, effective_velocity{TrackHandle{}});
@@ -109,9 +109,7 @@ void ChordPreviewPlayer::play(const Chord& chord)
     notePlayer.read([&notes](const std::unique_ptr<NotePlayer>& player) {
         if (!player)
             return;
-        player->playing = false;
         player->restartWith(std::move(notes));
-        player->allNotesOff();
         player->playing = true;
     });
 }

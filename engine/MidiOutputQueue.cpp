@@ -14,6 +14,11 @@ bool is_note_off(const juce::MidiMessage& message)
     return message.isNoteOff(true);
 }
 
+bool due_earlier(const juce::MidiMessage& a, const juce::MidiMessage& b)
+{
+    return a.getTimeStamp() < b.getTimeStamp();
+}
+
 // Returns whether the incoming message still has a place.
 bool make_room(Messages& queued, const juce::MidiMessage& incoming)
 {
@@ -31,7 +36,7 @@ bool make_room(Messages& queued, const juce::MidiMessage& incoming)
 }
 } // namespace
 
-MidiOutputQueue::MidiOutputQueue()
+MidiOutputQueue::MidiOutputQueue(SharedKeys sharedKeys) : sharedKeys(sharedKeys)
 {
     messages.write([](Messages& queued) { queued.reserve(capacity); });
 }
@@ -41,7 +46,7 @@ void MidiOutputQueue::push(juce::MidiMessage message)
     messages.write([&message](Messages& queued) {
         message.setTimeStamp(resolve_due_now(message.getTimeStamp()));
         if (queued.size() < capacity || make_room(queued, message))
-            queued.push_back(std::move(message));
+            queued.insert(std::upper_bound(queued.begin(), queued.end(), message, due_earlier), std::move(message));
     });
 }
 
@@ -54,12 +59,42 @@ void MidiOutputQueue::drainIntoBlock(juce::MidiBuffer& midiOut, int numSamples, 
 
 void MidiOutputQueue::drainIntoBlock(juce::MidiBuffer& midiOut, const BlockWindow& block)
 {
-    messages.tryWrite([&midiOut, &block](Messages& queued) {
+    messages.tryWrite([this, &midiOut, &block](Messages& queued) {
         const auto done = std::remove_if(queued.begin(), queued.end(), [&](const auto& message) {
-            return placeInBlock(message, midiOut, block);
+            return drainMessage(message, midiOut, block);
         });
         queued.erase(done, queued.end());
     });
+}
+
+// A message that is done with counts for the keys it holds or releases, whether it is
+// played or came too late.
+bool MidiOutputQueue::drainMessage(const juce::MidiMessage& message, juce::MidiBuffer& midiOut,
+                                   const BlockWindow& block)
+{
+    if (sharedKeys == SharedKeys::endWithLastNote)
+    {
+        if (place_in_block(message.getTimeStamp(), is_note_off(message), block).verdict == Placement::Verdict::pending)
+            return false;
+        if (holdsBack(message))
+            return true;
+    }
+    return placeInBlock(message, midiOut, block);
+}
+
+bool MidiOutputQueue::holdsBack(const juce::MidiMessage& message)
+{
+    const auto channel = message.getChannel();
+    if (channel < 1)
+        return false;
+    auto& held = heldKeys[static_cast<std::size_t>(channel - 1)];
+    if (message.isAllNotesOff() || message.isAllSoundOff())
+        held.clear();
+    else if (is_note_off(message))
+        return !held.release(message.getNoteNumber());
+    else if (message.isNoteOn())
+        held.press(message.getNoteNumber());
+    return false;
 }
 
 bool MidiOutputQueue::placeInBlock(const juce::MidiMessage& message, juce::MidiBuffer& midiOut,

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "engine/BlockPlacement.h"
+#include "engine/HeldKeys.h"
 #include "model/Guarded.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
 #include <cstddef>
 #include <vector>
 
@@ -21,16 +23,26 @@ public:
     // When the host stops calling the audio callback the queue stops growing here.
     static constexpr std::size_t capacity = 4096;
 
-    MidiOutputQueue();
+    // What a note-off does to a key that other notes sent through the queue still hold.
+    enum class SharedKeys
+    {
+        // It goes out and ends the key, as every message is passed on.
+        passNoteOffs,
+        // It stays back until the last note holding the key ends: the notes of several
+        // tracks and previews share the channel, and one must not cut another.
+        endWithLastNote
+    };
 
-    // Any thread but the audio thread. When the queue is full, the oldest message that is
-    // not a note-off makes room; note-offs go only when nothing else is left, so no note is
-    // left hanging while a note-on could be dropped instead.
+    explicit MidiOutputQueue(SharedKeys sharedKeys = SharedKeys::passNoteOffs);
+
+    // Any thread but the audio thread. When the queue is full, the message due first that
+    // is not a note-off makes room; note-offs go only when nothing else is left, so no note
+    // is left hanging while a note-on could be dropped instead.
     void push(juce::MidiMessage message);
 
-    // Audio thread, once per block before any audio is rendered. Never waits: when a
-    // producer holds the lock, everything stays queued; so it does for an empty block or
-    // before the sample rate is known.
+    // Audio thread, once per block before any audio is rendered, taking the messages in the
+    // order they are due. Never waits: when a producer holds the lock, everything stays
+    // queued; so it does for an empty block or before the sample rate is known.
     void drainIntoBlock(juce::MidiBuffer& midiOut, int numSamples, double sampleRate);
     void drainIntoBlock(juce::MidiBuffer& midiOut, const BlockWindow& block);
 
@@ -40,6 +52,14 @@ public:
                              const BlockWindow& block);
 
 private:
+    bool drainMessage(const juce::MidiMessage& message, juce::MidiBuffer& midiOut, const BlockWindow& block);
+    // Counts the notes that hold each key; true for a note-off whose key another note holds.
+    bool holdsBack(const juce::MidiMessage& message);
+
+    const SharedKeys sharedKeys;
+    // Ordered by time stamp, messages due at one time in push order.
     Guarded<std::vector<juce::MidiMessage>> messages;
+    // By MIDI channel; the audio thread's own, under the queue's lock.
+    std::array<HeldKeys, 16> heldKeys;
 };
 } // namespace orbelane::music

@@ -34,7 +34,28 @@ std::span<const PlacedNoteEvent> NoteEventQueue::takeDue(const BlockWindow& bloc
     std::sort(due.begin(), due.end(), [](const auto& a, const auto& b) {
         return a.sample != b.sample ? a.sample < b.sample : a.arrival < b.arrival;
     });
+    leaveOutNoteOffsOfHeldKeys();
     return due;
+}
+
+void NoteEventQueue::forgetHeldKeys()
+{
+    held.clear();
+}
+
+// In the order they sound; a note-on too late to play still holds its key, since its
+// note-off will come.
+void NoteEventQueue::leaveOutNoteOffsOfHeldKeys()
+{
+    const auto kept = std::remove_if(due.begin(), due.end(), [this](const PlacedNoteEvent& placed) {
+        if (!placed.event.isNoteOff())
+        {
+            held.press(placed.event.key);
+            return false;
+        }
+        return !held.release(placed.event.key);
+    });
+    due.erase(kept, due.end());
 }
 
 void NoteEventQueue::collectArrivals()
@@ -55,6 +76,8 @@ bool NoteEventQueue::takeIfDue(const NoteEvent& event, const BlockWindow& block)
     case Placement::Verdict::expired:
         if (event.isNoteOff())
             due.push_back({0, event, static_cast<int>(due.size())});
+        else
+            held.press(event.key);
         return true;
     case Placement::Verdict::pending:
         return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/BlockPlacement.h"
+#include "engine/HeldKeys.h"
 
 #include <juce_core/juce_core.h>
 
@@ -42,13 +43,19 @@ public:
 
     // Audio thread: the events due in this block, ordered by sample and, at one sample, by
     // arrival. Events due later wait for their block. A note-on too late to play is dropped;
-    // a note-off never is (its note may be sounding), it comes at sample 0 instead.
-    // The span lives until the next call.
+    // a note-off never is (its note may be sounding), it comes at sample 0 instead. A
+    // note-off of a key that another note still holds is left out: the key sounds on until
+    // its last note ends. The span lives until the next call.
     std::span<const PlacedNoteEvent> takeDue(const BlockWindow& block);
+
+    // Every key counts as free again, as after a reset of the synthesizer. Only where
+    // takeDue cannot run at the same time.
+    void forgetHeldKeys();
 
 private:
     void collectArrivals();
     bool takeIfDue(const NoteEvent& event, const BlockWindow& block);
+    void leaveOutNoteOffsOfHeldKeys();
 
     std::mutex producers;
     juce::AbstractFifo fifo{capacity};
@@ -57,5 +64,6 @@ private:
     // Audio thread only; their capacity is reserved, so they never allocate.
     std::vector<NoteEvent> waiting;
     std::vector<PlacedNoteEvent> due;
+    HeldKeys held;
 };
 } // namespace orbelane::music

@@ -23,6 +23,7 @@ bool NotePlayer::advance(MusicalTime ticks)
 void NotePlayer::restartWith(NoteField replacement)
 {
     notes.write([this, &replacement](NoteField& field) {
+        allNotesOff();
         field = std::move(replacement);
         position = MusicalTime{0};
     });
@@ -30,10 +31,10 @@ void NotePlayer::restartWith(NoteField replacement)
 
 void NotePlayer::allNotesOff()
 {
-    held.write([this](std::set<int>& pitches) {
-        for (const auto pitch : pitches)
-            noteOff(instrument, pitch, eventTime);
-        pitches.clear();
+    held.write([this](HeldPitches& pitches) {
+        for (auto pitch = lowest_midi_pitch; pitch <= highest_midi_pitch; ++pitch)
+            for (auto& count = pitches[static_cast<std::size_t>(pitch)]; count > 0; --count)
+                noteOff(instrument, pitch, eventTime);
     });
 }
 
@@ -48,12 +49,12 @@ void NotePlayer::playWindow(const NoteField& field, MusicalTime ticks)
 void NotePlayer::startNotesIn(const NoteField& field, MusicalTime start, MusicalTime end)
 {
     const notes::starting_in starting{start, end};
-    held.write([&](std::set<int>& pitches) {
+    held.write([&](HeldPitches& pitches) {
         for (const auto& note : field)
-            if (starting(note))
+            if (starting(note) && is_midi_pitch(note.pitch))
             {
                 noteOn(instrument, note.pitch, note.velocity, eventTime);
-                pitches.insert(note.pitch);
+                ++pitches[static_cast<std::size_t>(note.pitch)];
             }
     });
 }

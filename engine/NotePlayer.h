@@ -5,8 +5,8 @@
 #include "model/MusicalTime.h"
 #include "model/Song.h"
 
+#include <array>
 #include <atomic>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -31,11 +31,12 @@ public:
     // restartWith replaces the notes.
     bool advance(MusicalTime ticks);
 
-    // Replaces the notes and rewinds to their start, in one step for a period running at the
-    // same time.
+    // Ends every held note, replaces the notes and rewinds to their start, in one step for a
+    // period running at the same time: it plays either the old notes before they end or the
+    // new ones from their start.
     void restartWith(NoteField replacement);
 
-    // Note-offs for every held pitch, lowest first.
+    // A note-off for every held note, lowest pitch first.
     void allNotesOff();
 
     std::atomic<bool> playing{false};
@@ -50,8 +51,11 @@ private:
     void playWindow(const NoteField& notes, MusicalTime ticks);
     void startNotesIn(const NoteField& notes, MusicalTime start, MusicalTime end);
 
+    // The number of note-ons without a note-off yet, by pitch: a pitch that sounds twice
+    // needs two note-offs on outputs that count the notes holding a key.
+    using HeldPitches = std::array<int, highest_midi_pitch + 1>;
+
     Guarded<NoteField> notes;
-    // Pitches that received a note-on and no note-off yet.
-    Guarded<std::set<int>> held;
+    Guarded<HeldPitches> held{HeldPitches{}};
 };
 } // namespace orbelane::music

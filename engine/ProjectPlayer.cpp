@@ -24,6 +24,10 @@ constexpr std::size_t reserved_instrument_length = 64;
 // Below this a track counts as silent: it starts no notes.
 constexpr float least_audible_volume = 1e-4f;
 
+// The outputs place a note-on one sample after its time and a note-off one sample before:
+// a note sounds at least this long, so that its note-off always follows its note-on.
+constexpr double shortest_note_ms = 1.0;
+
 // A clock step (suspend, time adjustment) must not fire a burst of notes in one period.
 constexpr double longest_period_ms = 250.0;
 
@@ -214,7 +218,7 @@ void ProjectPlayer::endNotesLeavingWindow(MusicalTime windowEnd, double offsetMs
             ++kept;
             continue;
         }
-        noteOff(entry.instrument, entry.pitch, overlapsWindow ? wallClockAt(entryEnd, offsetMs) : now + offsetMs);
+        endNote(entry, overlapsWindow ? wallClockAt(entryEnd, offsetMs) : now + offsetMs);
     }
     soundingCount = kept;
 }
@@ -242,13 +246,13 @@ void ProjectPlayer::startTrackNotes(const all_track_handles_with_settings::Resul
         if (note.position < cursor || note.position >= windowEnd)
             continue;
         const auto& instrument = track.settings.instrument;
-        noteOn(instrument, note.pitch, clamp_velocity(note.velocity * track.effectiveVolume),
-               wallClockAt(note.position, offsetMs));
-        addPlayingEntry(instrument, note);
+        const auto onMs = wallClockAt(note.position, offsetMs);
+        noteOn(instrument, note.pitch, clamp_velocity(note.velocity * track.effectiveVolume), onMs);
+        addPlayingEntry(instrument, note, onMs);
     }
 }
 
-void ProjectPlayer::addPlayingEntry(const std::string& instrument, const Note& note)
+void ProjectPlayer::addPlayingEntry(const std::string& instrument, const Note& note, double onMs)
 {
     if (soundingCount == playingEntries.size())
         playingEntries.emplace_back();
@@ -257,12 +261,21 @@ void ProjectPlayer::addPlayingEntry(const std::string& instrument, const Note& n
     entry.start = note.position;
     entry.length = note.length;
     entry.pitch = note.pitch;
+    entry.onMs = onMs;
+}
+
+// A period stamps its notes up to one period ahead of its start, and the timer may wake the
+// next one early: a stop, a jump or a wrap there must not end a note before it starts, or the
+// note would hang.
+void ProjectPlayer::endNote(const PlayingEntry& entry, double timeMs)
+{
+    noteOff(entry.instrument, entry.pitch, std::max(timeMs, entry.onMs + shortest_note_ms));
 }
 
 void ProjectPlayer::stopAllNotes(double offsetMs)
 {
     for (std::size_t i = 0; i < soundingCount; ++i)
-        noteOff(playingEntries[i].instrument, playingEntries[i].pitch, now + offsetMs);
+        endNote(playingEntries[i], now + offsetMs);
     soundingCount = 0;
 }
 

@@ -42,6 +42,8 @@ public:
         MusicalTime start;
         MusicalTime length;
         int pitch = 0;
+        // When its note-on is due.
+        double onMs = 0.0;
     };
 
     explicit ProjectPlayer(Project& project);
@@ -89,7 +91,8 @@ private:
     void startNotesInWindow(MusicalTime windowEnd, double offsetMs);
     void startTrackNotes(const all_track_handles_with_settings::ResultEntry& track, MusicalTime windowEnd,
                          double offsetMs);
-    void addPlayingEntry(const std::string& instrument, const Note& note);
+    void addPlayingEntry(const std::string& instrument, const Note& note, double onMs);
+    void endNote(const PlayingEntry& entry, double timeMs);
     void stopAllNotes(double offsetMs);
     void storePlayRange(const PlayRange& range);
     void publishPosition(MusicalTime periodStart);

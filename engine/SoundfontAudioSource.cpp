@@ -194,8 +194,10 @@ void SoundfontAudioSource::prepareToPlay(int samplesPerBlockExpected, double sam
 
 void SoundfontAudioSource::releaseResources()
 {
+    const juce::ScopedLock held{lock};
     fluid_synth_system_reset(synth.get());
     effects.reset();
+    pendingNotes.forgetHeldKeys();
 }
 
 void SoundfontAudioSource::getNextAudioBlock(const juce::AudioSourceChannelInfo& info)
@@ -248,6 +250,7 @@ bool SoundfontAudioSource::loadSoundfont(const juce::String& newPath)
     path = newPath;
     const juce::ScopedLock held{lock};
     fluid_synth_system_reset(synth.get());
+    pendingNotes.forgetHeldKeys();
     if (fluid_synth_sfcount(synth.get()) > 0 && fluid_synth_sfunload(synth.get(), soundfontId, 1) != FLUID_OK)
         return false;
     soundfontId = fluid_synth_sfload(synth.get(), path.toRawUTF8(), 1);

@@ -39,7 +39,8 @@ public:
     void renderNextBlock(const juce::AudioSourceChannelInfo& info, const orbelane::music::BlockWindow& block);
 
     // Any thread but the audio thread; time dueNow means now. Keys outside 0..127 are
-    // ignored; velocities are limited to 0..127, and 0 ends the note.
+    // ignored; velocities are limited to 0..127, and 0 ends the note. Every note plays on one
+    // channel, so a key ends only with the note-off of the last note that holds it.
     void noteOn(int key, int velocity, double timeMs);
     void noteOff(int key, double timeMs);
 

@@ -92,7 +92,8 @@ public:
     orbelane::music::Outputs outputs;
     orbelane::music::HighResProjectPlayer player;
     orbelane::music::TransportControl transport;
-    orbelane::music::MidiOutputQueue midiOut;
+    // Every track routed to the direct MIDI output, and its previews, share channel 1.
+    orbelane::music::MidiOutputQueue midiOut{orbelane::music::MidiOutputQueue::SharedKeys::endWithLastNote};
 
 private:
     bool isVst3() const;

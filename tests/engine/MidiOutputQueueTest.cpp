@@ -242,6 +242,86 @@ TEST(MidiOutputQueue, AMessageDueNowGetsTheClockTimeWhenPushed)
     EXPECT_EQ(late[0].sample, 0);
 }
 
+struct SharedKeyCase
+{
+    const char* name;
+    // Time stamps in ms after the start of a 10 ms block at 48 kHz.
+    std::vector<juce::MidiMessage> pushed;
+    // (sample, note-on, channel, key) of what the block gets.
+    std::vector<std::tuple<int, bool, int, int>> placed;
+};
+
+juce::MidiMessage on_channel(int channel, bool noteOn, int key, double timeMs)
+{
+    return (noteOn ? juce::MidiMessage::noteOn(channel, key, static_cast<juce::uint8>(100))
+                   : juce::MidiMessage::noteOff(channel, key))
+        .withTimeStamp(timeMs);
+}
+
+class MidiOutputQueueSharedKeys : public testing::TestWithParam<SharedKeyCase>
+{
+};
+
+// Every track on the direct MIDI output, and its previews, share one channel, where a
+// note-off ends the key for every note: it goes out only when the last note holding the key
+// ends, counted in the order the messages are due.
+TEST_P(MidiOutputQueueSharedKeys, SendsANoteOffOnlyWhenTheLastNoteHoldingItsKeyEnds)
+{
+    ManualClock clock;
+    MidiOutputQueue queue{MidiOutputQueue::SharedKeys::endWithLastNote};
+    const auto startMs = clock.now;
+    for (auto message : GetParam().pushed)
+    {
+        message.setTimeStamp(startMs + message.getTimeStamp());
+        queue.push(message);
+    }
+    clock.now = startMs + 10.0;
+
+    std::vector<std::tuple<int, bool, int, int>> placed;
+    for (const auto& [sample, message] : drain(queue, 480, 48000.0))
+        placed.emplace_back(sample, message.isNoteOn(), message.getChannel(), message.getNoteNumber());
+    EXPECT_EQ(placed, GetParam().placed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MidiOutputQueueSharedKeys,
+    testing::Values(
+        SharedKeyCase{"lastNoteOffEndsTheKey",
+                      {on_channel(1, true, 52, 1.0), on_channel(1, true, 52, 2.0), on_channel(1, false, 52, 3.0),
+                       on_channel(1, false, 52, 4.0)},
+                      {{49, true, 1, 52}, {97, true, 1, 52}, {191, false, 1, 52}}},
+        SharedKeyCase{"countedInTheOrderTheyAreDueNotTheOrderTheyCame",
+                      {on_channel(1, true, 52, 1.0), on_channel(1, false, 52, 6.0), on_channel(1, true, 52, 2.0),
+                       on_channel(1, false, 52, 3.0)},
+                      {{49, true, 1, 52}, {97, true, 1, 52}, {287, false, 1, 52}}},
+        SharedKeyCase{"channelsAndKeysHoldApart",
+                      {on_channel(1, true, 52, 1.0), on_channel(2, true, 52, 1.0), on_channel(1, true, 53, 1.0),
+                       on_channel(2, false, 52, 2.0), on_channel(1, false, 53, 2.0)},
+                      {{49, true, 1, 52}, {49, true, 2, 52}, {49, true, 1, 53}, {95, false, 2, 52},
+                       {95, false, 1, 53}}},
+        SharedKeyCase{"allNotesOffFreesTheChannel",
+                      {on_channel(1, true, 52, 1.0), on_channel(1, true, 52, 1.0),
+                       juce::MidiMessage::allNotesOff(1).withTimeStamp(2.0), on_channel(1, true, 52, 3.0),
+                       on_channel(1, false, 52, 4.0)},
+                      {{49, true, 1, 52}, {49, true, 1, 52}, {97, false, 1, 123}, {145, true, 1, 52},
+                       {191, false, 1, 52}}},
+        SharedKeyCase{"aNoteOnTooLateToPlayStillHoldsItsKeyUntilItsNoteOff",
+                      {on_channel(1, true, 52, -500.0), on_channel(1, true, 52, 1.0), on_channel(1, false, 52, 2.0),
+                       on_channel(1, false, 52, 3.0)},
+                      {{49, true, 1, 52}, {143, false, 1, 52}}}),
+    [](const auto& info) { return std::string{info.param.name}; });
+
+TEST(MidiOutputQueue, PassesEveryNoteOffUnlessAskedToCountTheNotesHoldingAKey)
+{
+    ManualClock clock;
+    MidiOutputQueue queue;
+    queue.push(on_channel(1, true, 52, clock.now + 1.0));
+    queue.push(on_channel(1, true, 52, clock.now + 2.0));
+    queue.push(on_channel(1, false, 52, clock.now + 3.0));
+    clock.now += 10.0;
+    EXPECT_EQ(drain(queue, 480, 48000.0).size(), 3u);
+}
+
 // A block long enough to hold every message of the bounded-queue tests, one millisecond per
 // sample and starting 10 ms before the first message, so the sample tells which message it was.
 std::vector<Placed> drain_all(MidiOutputQueue& queue, ManualClock& clock, double firstMs, int count)

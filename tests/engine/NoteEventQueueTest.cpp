@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace orbelane::music
@@ -61,8 +62,9 @@ TEST(NoteEventQueue, KeepsRoomForNoteOffsWhenNoteOnsPileUp)
     auto acceptedNoteOns = 0;
     while (queue.push(on(endMs, 60)))
         ++acceptedNoteOns;
+    // Note-offs of a key that no note holds, so that every one of them goes out.
     auto acceptedNoteOffs = 0;
-    while (queue.push(off(endMs, 60)))
+    while (queue.push(off(endMs, 61)))
         ++acceptedNoteOffs;
 
     EXPECT_GE(acceptedNoteOffs, NoteEventQueue::noteOffReserve);
@@ -72,6 +74,59 @@ TEST(NoteEventQueue, KeepsRoomForNoteOffsWhenNoteOnsPileUp)
     // Taking the events makes room again.
     EXPECT_EQ(take_due(queue, block).size(), static_cast<std::size_t>(acceptedNoteOns + acceptedNoteOffs));
     EXPECT_TRUE(queue.push(on(endMs, 60)));
+}
+
+struct SharedKeyCase
+{
+    const char* name;
+    std::vector<NoteEvent> pushed;
+    std::vector<Taken> taken;
+};
+
+class NoteEventQueueSharedKeys : public ::testing::TestWithParam<SharedKeyCase>
+{
+};
+
+// All notes of a synthesizer share one channel, where a note-off ends every note of its key:
+// it goes out only when the last note holding the key ends, in the order the events sound.
+TEST_P(NoteEventQueueSharedKeys, LeavesOutNoteOffsOfKeysThatOtherNotesStillHold)
+{
+    NoteEventQueue queue;
+    for (const auto& event : GetParam().pushed)
+        queue.push(event);
+    EXPECT_EQ(take_due(queue, block), GetParam().taken);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NoteEventQueueSharedKeys,
+    ::testing::Values(
+        SharedKeyCase{"lastNoteOffEndsTheKey",
+                      {on(startMs + 1.0, 52), on(startMs + 2.0, 52), off(startMs + 3.0, 52), off(startMs + 4.0, 52)},
+                      {{49, 52, false}, {97, 52, false}, {191, 52, true}}},
+        SharedKeyCase{"countedInTheOrderTheySoundNotTheOrderTheyCame",
+                      {on(startMs + 1.0, 52), off(startMs + 6.0, 52), on(startMs + 2.0, 52), off(startMs + 3.0, 52)},
+                      {{49, 52, false}, {97, 52, false}, {287, 52, true}}},
+        SharedKeyCase{"otherKeysAreNotHeld",
+                      {on(startMs + 1.0, 52), on(startMs + 2.0, 53), off(startMs + 3.0, 53)},
+                      {{49, 52, false}, {97, 53, false}, {143, 53, true}}},
+        SharedKeyCase{"aNoteOffOfAFreeKeyGoesOut", {off(startMs + 1.0, 52)}, {{47, 52, true}}},
+        SharedKeyCase{"aNoteOnTooLateToPlayStillHoldsItsKeyUntilItsNoteOff",
+                      {on(endMs - 200.0, 52), on(startMs + 1.0, 52), off(startMs + 2.0, 52), off(startMs + 3.0, 52)},
+                      {{49, 52, false}, {143, 52, true}}}),
+    [](const auto& info) { return std::string{info.param.name}; });
+
+TEST(NoteEventQueue, ForgettingTheHeldKeysLetsTheNextNoteOffEndItsKey)
+{
+    NoteEventQueue queue;
+    queue.push(on(startMs + 1.0, 52));
+    queue.push(on(startMs + 2.0, 52));
+    take_due(queue, block);
+
+    queue.forgetHeldKeys();
+    const auto next = BlockWindow::endingAt(endMs + 10.0, 480, 48000.0);
+    queue.push(on(endMs + 1.0, 52));
+    queue.push(off(endMs + 2.0, 52));
+    EXPECT_EQ(take_due(queue, next), (std::vector<Taken>{{49, 52, false}, {95, 52, true}}));
 }
 
 TEST(NoteEventQueue, EventsDueLaterDoNotHoldUpThoseDueNow)

@@ -51,6 +51,22 @@ TEST(NotePlayer, StartsTheNotesOfEachWindowAndHoldsThemUntilAllNotesOff)
     EXPECT_EQ(player.position.load(), 0);
 }
 
+// The outputs end a key only with the last note that holds it: a pitch that sounds twice
+// gets two note-offs. A new note list ends the held notes before it replaces the old one.
+TEST(NotePlayer, EndsAPitchAsOftenAsItStartedIt)
+{
+    RecordedNotes recorded;
+    NotePlayer player{"keys"};
+    player.noteOn = recorded.callbacks().noteOn;
+    player.noteOff = recorded.callbacks().noteOff;
+    player.restartWith({{0, 100, 60, 1.0f}, {0, 100, 60, 0.5f}, {0, 100, 200, 1.0f}});
+    ASSERT_TRUE(player.advance(100));
+    EXPECT_EQ(recorded.take(), (std::vector{on("keys", 60, 1.0f, 0.0), on("keys", 60, 0.5f, 0.0)}));
+
+    player.restartWith({{0, 100, 62, 1.0f}});
+    EXPECT_EQ(recorded.take(), (std::vector{off("keys", 60, 0.0), off("keys", 60, 0.0)}));
+}
+
 class ChordPreviewTest : public ::testing::Test
 {
 protected:
@@ -374,6 +390,48 @@ TEST_F(ChordPreviewTest, InstrumentChangesWhileTheTimerPlaysLeaveNoNoteHanging)
     EXPECT_EQ(played, (std::set<std::string>{"chords", "organ"}));
     for (const auto& [note, count] : sounding)
         EXPECT_EQ(count, 0) << note.first << " " << note.second;
+}
+
+// A period that read the playing flag just before a click may run while the click replaces
+// the chord: it plays either the old chord, which the click then ends, or the new chord from
+// its start, which stays; never the new chord's start only for the click to end it.
+TEST_F(ChordPreviewTest, AChordClickedWhileTheTimerRunsIsHeard)
+{
+    std::atomic<bool> running{true};
+    std::atomic<int> periods{0};
+    std::thread timer{[&] {
+        while (running)
+        {
+            player.hiResTimerCallback();
+            ++periods;
+        }
+    }};
+    const auto waitForPeriods = [&] {
+        const auto before = periods.load();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds{10};
+        while (periods < before + 2 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+    };
+    std::map<int, int> sounding;
+    // The period must fall between two steps of a click: rare, so many clicks.
+    for (int i = 0; i < 10000; ++i)
+    {
+        const auto& chord = i % 2 == 0 ? c_major : f_major;
+        player.play(chord);
+        waitForPeriods();
+        for (const auto& event : recorded.take())
+            sounding[event.pitch] += event.on ? 1 : -1;
+        std::erase_if(sounding, [](const auto& entry) { return entry.second == 0; });
+        const auto heard = i % 2 == 0 ? std::map<int, int>{{48, 1}, {52, 1}, {55, 1}}
+                                      : std::map<int, int>{{53, 1}, {57, 1}, {60, 1}};
+        if (sounding != heard)
+        {
+            ADD_FAILURE() << "chord " << i << " is not what sounds";
+            break;
+        }
+    }
+    running = false;
+    timer.join();
 }
 
 class NotePreviewTest : public ::testing::Test

@@ -8,9 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <deque>
 #include <future>
 #include <limits>
+#include <map>
 #include <memory>
+#include <random>
 #include <thread>
 
 namespace orbelane::music
@@ -576,6 +579,90 @@ TEST_P(FirstPeriodAfterAStart, PlaysItsNotesOnTheGridOfTheRest)
 }
 
 INSTANTIATE_TEST_SUITE_P(SinceTheLastPeriod, FirstPeriodAfterAStart, ::testing::Values(17.0, 34.0, 200.0, 10'000.0));
+
+// A 14 ms period after a 20 ms one starts before the note-on that the longer one stamped
+// near its end: stopping there ends the note just after it starts, not before.
+TEST_F(ProjectPlayerTest, StopInAPeriodStartingBeforeTheLastNoteOnEndsTheNoteAfterIt)
+{
+    loadTrack({{100, 1000, 60, 1.0f}});
+    startPlayer();
+    const auto first = period(20.0);
+    const auto noteOnMs = at(first, 100);
+    EXPECT_THAT(recorded.take(), EventsNear(std::vector{on("piano", 60, 0.9f, noteOnMs)}));
+
+    player->playing = false;
+    period(14.0);
+    const auto events = recorded.take();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_FALSE(events.front().on);
+    EXPECT_GT(events.front().timeMs, noteOnMs);
+}
+
+// The timer wakes unevenly, and a period that starts early stamps from a time before the
+// last note-ons of the period before it. Wherever a stop, a seek or a loop wrap falls, each
+// note-off is due after its own note-on, so no output is left with a sounding note.
+TEST_F(ProjectPlayerTest, UnevenPeriodsNeverEndANoteBeforeItStarts)
+{
+    // Short notes close together, pitches repeating only long after a note ended.
+    std::vector<Note> notes;
+    for (std::int64_t i = 0; i < 200; ++i)
+        notes.push_back({i * 13, 2 + (i % 5) * 9, 40 + static_cast<int>(i % 40), 1.0f});
+    loadTrack(notes);
+    setLoop(100, 2300);
+    HighResProjectPlayer highRes{project};
+    const auto callbacks = recorded.callbacks();
+    highRes.noteOn = callbacks.noteOn;
+    highRes.noteOff = callbacks.noteOff;
+    highRes.playing = true;
+
+    std::mt19937 random{20261215};
+    std::uniform_real_distribution<double> wake{16.0, 18.0};
+    std::uniform_int_distribution<int> action{0, 19};
+    std::uniform_int_distribution<std::int64_t> seekTo{0, 2600};
+    // The note-on times of each pitch's sounding notes, earliest first. A seek to just
+    // before a sounding note starts it once more, and ends it twice.
+    std::map<int, std::deque<double>> soundingSince;
+    auto notesEnded = 0;
+    const auto check = [&] {
+        for (const auto& event : recorded.take())
+        {
+            auto& starts = soundingSince[event.pitch];
+            if (event.on)
+            {
+                starts.push_back(event.timeMs);
+                continue;
+            }
+            ASSERT_FALSE(starts.empty()) << event;
+            EXPECT_GT(event.timeMs, starts.front()) << event;
+            starts.pop_front();
+            ++notesEnded;
+        }
+    };
+    for (int i = 0; i < 4000; ++i)
+    {
+        switch (action(random))
+        {
+        case 0:
+            highRes.playing = !highRes.playing;
+            break;
+        case 1:
+            highRes.position = seekTo(random);
+            break;
+        default:
+            break;
+        }
+        clock.now += wake(random);
+        highRes.hiResTimerCallback();
+        check();
+    }
+    highRes.playing = false;
+    clock.now += wake(random);
+    highRes.hiResTimerCallback();
+    check();
+    for (const auto& [pitch, starts] : soundingSince)
+        EXPECT_TRUE(starts.empty()) << "pitch " << pitch;
+    EXPECT_GT(notesEnded, 5000);
+}
 
 TEST_F(ProjectPlayerTest, HighResPlayerTakesElapsedTimeFromTheClock)
 {

@@ -308,6 +308,72 @@ TEST(SoundfontAudioSource, ANoteOffSilencesItsVoice)
     EXPECT_LT(releasedLevel, heldLevel / 100.0);
 }
 
+// Every track on one SoundFont plays on one FluidSynth channel, where a note-off ends every
+// voice of its key: a sixteenth-note E3 of one track beside a held E3 of another must not end
+// the held one, and the last note-off still ends the key.
+TEST(SoundfontAudioSource, ANoteSoundsOnWhenAnotherNoteOfItsKeyEnds)
+{
+    constexpr int e3 = 52;
+    const auto sampleRate = 48000.0;
+    const auto shared = loaded_source(sampleRate);
+    const auto alone = loaded_source(sampleRate);
+    BlockTimeline sharedTimeline{*shared, sampleRate, 512};
+    BlockTimeline aloneTimeline{*alone, sampleRate, 512};
+    shared->noteOn(e3, 100, sharedTimeline.timeOfSecond(0.0));
+    alone->noteOn(e3, 100, aloneTimeline.timeOfSecond(0.0));
+    shared->noteOn(e3, 100, sharedTimeline.timeOfSecond(0.5));
+    shared->noteOff(e3, sharedTimeline.timeOfSecond(0.625));
+    shared->noteOff(e3, sharedTimeline.timeOfSecond(1.2));
+
+    const auto sharedSound = sharedTimeline.renderSeconds(2.4);
+    const auto aloneSound = aloneTimeline.renderSeconds(2.4);
+    const auto aloneLevel = rms(seconds_of(aloneSound, sampleRate, 0.8, 1.1));
+    EXPECT_GT(aloneLevel, 1e-3);
+    EXPECT_GT(rms(seconds_of(sharedSound, sampleRate, 0.8, 1.1)), aloneLevel / 2.0) << "the held note was cut";
+    EXPECT_LT(rms(seconds_of(sharedSound, sampleRate, 2.2, 2.4)), aloneLevel / 100.0) << "the last note-off ends it";
+}
+
+class SoundfontResetKind : public ::testing::TestWithParam<std::string>
+{
+};
+
+// A reset ends every note on the synth: the notes that held a key before no longer do, and
+// the next note of that key ends with its own note-off.
+TEST_P(SoundfontResetKind, ForgetsTheNotesThatHeldAKey)
+{
+    constexpr int e3 = 52;
+    const auto sampleRate = 48000.0;
+    const auto source = loaded_source(sampleRate);
+    BlockTimeline timeline{*source, sampleRate, 512};
+    // Two notes hold the key without sounding: note-ons too late to play. A voice of the old
+    // SoundFont would have FluidSynth free it later on a timer thread of its own.
+    source->noteOn(e3, 100, timeline.timeOfSecond(-10.0));
+    source->noteOn(e3, 100, timeline.timeOfSecond(-10.0));
+    timeline.renderSeconds(0.2);
+
+    const auto folder = orbelane::testing::unique_temp_folder("reloaded-soundfont");
+    if (GetParam() == "release")
+    {
+        source->releaseResources();
+        source->prepareToPlay(512, sampleRate);
+    }
+    else
+    {
+        const auto other = folder.getChildFile("other.sf2");
+        ASSERT_TRUE(juce::File{soundfontPath}.copyFileTo(other));
+        ASSERT_TRUE(source->loadSoundfont(other.getFullPathName()));
+    }
+    folder.deleteRecursively();
+
+    source->noteOn(e3, 100, timeline.timeOfSecond(0.3));
+    source->noteOff(e3, timeline.timeOfSecond(0.5));
+    const auto after = timeline.renderSeconds(1.6);
+    EXPECT_GT(rms(seconds_of(after, sampleRate, 0.15, 0.25)), 1e-3);
+    EXPECT_LT(rms(seconds_of(after, sampleRate, 1.3, 1.4)), 1e-5);
+}
+
+INSTANTIATE_TEST_SUITE_P(ReleaseAndReload, SoundfontResetKind, ::testing::Values("release", "reload"));
+
 TEST(SoundfontAudioSource, ANoteOffTooLateToPlayStillEndsItsNote)
 {
     const auto sampleRate = 48000.0;

@@ -368,6 +368,74 @@ TEST_F(TessaroMainOnManualClock, DirectMidiNotesLandWhereTheirTimeStampsPutThem)
             << i;
     }
 }
+// A held E3 on one track and a sixteenth-note E3 on another, both on instrument; without
+// the second track for a control.
+Song held_e3_beside_a_short_one(const std::string& instrument, bool withShortNote)
+{
+    constexpr int e3 = 52;
+    auto song = testing::single_note_song(instrument, e3, durations::whole_note);
+    if (withShortNote)
+    {
+        auto other = song.tracks.front();
+        other.id = next_unique_id();
+        song.tracks.push_back(other);
+        auto& clips = std::get<Clips>(song.sections.front().children);
+        clips.clipByTrack[other.id] = {{durations::quarter_note, durations::whole_note / MusicalTime{16}, e3, 1.0f}};
+    }
+    return song;
+}
+
+// Both tracks play on one channel of one output, where a note-off ends every note of its
+// key: the short note's end must leave the held note sounding until its own end.
+TEST_F(TessaroMainOnManualClock, AShortNoteOfOneTrackLeavesAnotherTracksHeldNoteOfThePitchSounding)
+{
+    playHead.playing = true;
+    playHead.bpm = 120.0;
+    processor.project.replaceSong(held_e3_beside_a_short_one("built_in_grand_piano", false));
+    std::vector<float> alone;
+    run(1500, &alone);
+    playHead.playing = false;
+    run(100);
+
+    playHead.playing = true;
+    processor.project.replaceSong(held_e3_beside_a_short_one("built_in_grand_piano", true));
+    std::vector<float> shared;
+    run(1500, &shared);
+
+    // At 120 bpm the short note sounds from 500 to 625 ms, the held one to 2000 ms.
+    const auto levelAfterTheShortNote = [](const std::vector<float>& signal) {
+        return testing::rms(std::span<const float>{signal}.subspan(48000, 14400));
+    };
+    ASSERT_GT(levelAfterTheShortNote(alone), 1e-3);
+    EXPECT_GT(levelAfterTheShortNote(shared), levelAfterTheShortNote(alone) / 2.0);
+}
+
+TEST_F(TessaroMainOnManualClock, TheDirectMidiOutputEndsASharedKeyWithTheLastNoteHoldingIt)
+{
+    playHead.playing = true;
+    playHead.bpm = 120.0;
+    processor.project.replaceSong(held_e3_beside_a_short_one("direct_midi_out", true));
+
+    const auto midi = run(2300);
+
+    std::vector<bool> noteOns;
+    std::vector<juce::int64> noteOffSamples;
+    for (const auto& [sample, message] : midi)
+    {
+        ASSERT_EQ(message.getNoteNumber(), 52);
+        if (message.isNoteOn())
+            noteOns.push_back(true);
+        else if (message.isNoteOff())
+            noteOffSamples.push_back(sample);
+    }
+    EXPECT_EQ(noteOns.size(), 2u);
+    ASSERT_EQ(noteOffSamples.size(), 1u);
+    // The held note's end, 2000 ms into the song: the song starts one period and one block
+    // into the run.
+    const auto expected = (periodMs + 2000.0) * sampleRate / 1000.0 + blockSize - 1;
+    EXPECT_NEAR(static_cast<double>(noteOffSamples.front()), expected, sampleRate / 1000.0);
+}
+
 // FluidSynth takes queued events (a rate change is one per voice) off its queue only when it
 // renders. Hosts prepare again and again, also while they keep Main bypassed: the queue must
 // not fill, or a later rate change is lost and the piano plays at a stale rate.

@@ -70,7 +70,7 @@ bool TessaroApplication::becomeTheOnlyInstance(const juce::String& commandLine)
 {
     try
     {
-        singleInstance = std::make_unique<orbelane::platform::SingleInstance>(orbelane::platform::temp_folder(),
+        singleInstance = std::make_unique<orbelane::platform::SingleInstance>(orbelane::platform::instance_folder(),
                                                                              "tessaro");
         const auto onHandOver = [this](const juce::String& text) {
             juce::MessageManager::callAsync(guard.wrap([this, text] { anotherInstanceStarted(text); }));

@@ -3,6 +3,7 @@
 #include "model/juce/ProjectFile.h"
 #include "platform/TempFolder.h"
 
+#include <cstdlib>
 #include <iostream>
 
 using namespace orbelane::music;
@@ -11,6 +12,15 @@ namespace
 {
 constexpr int handOverTimeoutMs = 5000;
 constexpr const char* builtInPiano = "built_in_grand_piano";
+
+// An X server to show the window on. Without $DISPLAY there is none: JUCE would otherwise try
+// display :0, which may be another login's screen.
+bool has_graphical_display()
+{
+    const char* display = std::getenv("DISPLAY");
+    return display != nullptr && display[0] != '\0'
+           && juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+}
 
 // The command line names one file, perhaps in quotes, perhaps relative to where it started.
 juce::File file_named_by(const juce::String& commandLine)
@@ -51,6 +61,15 @@ void TessaroApplication::MainWindow::closeButtonPressed()
 
 void TessaroApplication::initialise(const juce::String& commandLine)
 {
+    if (!has_graphical_display())
+    {
+        std::cerr << "Tessaro needs a graphical display, and there is none: $DISPLAY is not set or names no "
+                     "running X server."
+                  << std::endl;
+        setApplicationReturnValue(1);
+        quit();
+        return;
+    }
     if (!becomeTheOnlyInstance(commandLine))
         return;
     document.requestUiState = [this] { return mainWindow != nullptr ? mainWindow->content.getUiState() : nlohmann::json(); };

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, installs the VST3 bundles and starts Tessaro.
+# Installs what is missing, builds, installs the VST3 bundles and Tessaro, and starts Tessaro
+# when there is a display to show it on.
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
 "$root/scripts/setup.sh"
@@ -15,4 +16,10 @@ done
 
 app=$root/build/release/standalone/Tessaro
 "$root/scripts/install-desktop.sh" "$app"
-exec "$HOME/.local/bin/tessaro" "$@"
+tessaro=$HOME/.local/bin/tessaro
+if [ -z "${DISPLAY:-}" ]; then
+    echo "Tessaro is installed as $tessaro but not started: there is no graphical display here" \
+        "(DISPLAY is not set). Start it in a desktop session with \"$tessaro\" or from the desktop's menu."
+    exit 0
+fi
+exec "$tessaro" "$@"

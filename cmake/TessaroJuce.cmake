@@ -69,8 +69,11 @@ endif()
 add_library(tessaro_juce_host ALIAS tessaro_juce)
 
 # A VST3 plugin whose JUCE code comes from tessaro_juce: only the thin VST3 wrapper is
-# compiled per plugin.
+# compiled per plugin. The bundle's module links the plugin's code as a static library, which
+# does not pass on link options: it takes the link-time optimisation settings itself, or GCC
+# would optimise its link serially with the default warnings.
 function(tessaro_add_vst3 target)
     juce_add_plugin(${target} FORMATS VST3 ${ARGN})
     target_link_libraries(${target} PRIVATE tessaro_juce)
+    target_link_libraries(${target}_VST3 PRIVATE tessaro_lto)
 endfunction()

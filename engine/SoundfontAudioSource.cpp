@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <iostream>
 #include <limits>
 #include <span>
 #include <stdexcept>
@@ -95,6 +96,13 @@ orbelane::music::EffectSends measure_sends(fluid_synth_t* synth)
     if (numVoices == 0)
         return {};
     return {static_cast<float>(reverb / numVoices), static_cast<float>(chorus / numVoices)};
+}
+
+// Notes play the preset at bank 0, program 0.
+bool has_default_preset(fluid_synth_t* synth, int soundfontId)
+{
+    auto* soundfont = fluid_synth_get_sfont_by_id(synth, soundfontId);
+    return soundfont != nullptr && fluid_sfont_get_preset(soundfont, 0, 0) != nullptr;
 }
 
 bool holds_exactly(const juce::File& file, std::span<const std::byte> data)
@@ -248,15 +256,22 @@ bool SoundfontAudioSource::loadSoundfont(const juce::String& newPath)
         return false;
     // Stored first, so that a path that fails is not tried again on the next request.
     path = newPath;
-    const juce::ScopedLock held{lock};
-    fluid_synth_system_reset(synth.get());
-    pendingNotes.forgetHeldKeys();
-    if (fluid_synth_sfcount(synth.get()) > 0 && fluid_synth_sfunload(synth.get(), soundfontId, 1) != FLUID_OK)
-        return false;
-    soundfontId = fluid_synth_sfload(synth.get(), path.toRawUTF8(), 1);
-    effects.setSends(soundfontId == FLUID_FAILED ? orbelane::music::EffectSends{} : measure_sends(synth.get()));
-    effects.reset();
-    return soundfontId != FLUID_FAILED;
+    {
+        const juce::ScopedLock held{lock};
+        fluid_synth_system_reset(synth.get());
+        pendingNotes.forgetHeldKeys();
+        if (fluid_synth_sfcount(synth.get()) > 0 && fluid_synth_sfunload(synth.get(), soundfontId, 1) != FLUID_OK)
+            return false;
+        soundfontId = fluid_synth_sfload(synth.get(), path.toRawUTF8(), 1);
+        effects.setSends(soundfontId == FLUID_FAILED ? orbelane::music::EffectSends{} : measure_sends(synth.get()));
+        effects.reset();
+        if (soundfontId == FLUID_FAILED)
+            return false;
+        if (has_default_preset(synth.get(), soundfontId))
+            return true;
+    }
+    std::cerr << "The SoundFont " << path << " has no preset at bank 0, program 0: it plays no sound." << std::endl;
+    return true;
 }
 
 bool SoundfontAudioSource::loadSoundfont(std::span<const std::byte> data)

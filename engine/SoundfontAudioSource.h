@@ -46,6 +46,8 @@ public:
 
     // Loads the SoundFont file, replacing the one loaded before. False when the path is the
     // one asked for last time (nothing is reloaded) or when FluidSynth cannot load the file.
+    // Notes play the preset at bank 0, program 0: a SoundFont without one loads but stays
+    // silent, which a line on standard error says, naming the file.
     bool loadSoundfont(const juce::String& path);
     // What the loaded SoundFont sends into the reverb and the chorus.
     orbelane::music::EffectSends effectSends() const { return effects.getSends(); }

@@ -15,6 +15,8 @@ namespace orbelane::platform
 namespace
 {
 constexpr mode_t privateMode = S_IRWXU;
+// Where every process of the user looks, whatever its environment.
+constexpr const char* fixedSharedFolder = "/tmp";
 
 [[noreturn]] void throw_errno(const std::string& what)
 {
@@ -49,6 +51,11 @@ juce::File private_subfolder(const std::string& parent, const std::string& name)
                                 path + " is not a private folder of this user");
     return juce::File(path);
 }
+
+std::string per_user_name()
+{
+    return "orbelane-" + std::to_string(geteuid());
+}
 } // namespace
 
 juce::File temp_folder()
@@ -56,7 +63,18 @@ juce::File temp_folder()
     if (const auto runtime = runtime_folder())
         return private_subfolder(*runtime, "orbelane");
     // One folder per user, found again by every process, so that nothing piles up.
-    return private_subfolder(std::filesystem::temp_directory_path().string(),
-                             "orbelane-" + std::to_string(geteuid()));
+    return private_subfolder(std::filesystem::temp_directory_path().string(), per_user_name());
+}
+
+juce::File instance_folder()
+{
+    if (const char* chosen = std::getenv("ORBELANE_INSTANCE_FOLDER"); chosen != nullptr && chosen[0] != '\0')
+    {
+        if (chosen[0] != '/' || !is_private_folder_of_this_user(chosen))
+            throw std::system_error(std::make_error_code(std::errc::permission_denied),
+                                    std::string(chosen) + " is not a private folder of this user");
+        return juce::File(chosen);
+    }
+    return private_subfolder(fixedSharedFolder, per_user_name());
 }
 } // namespace orbelane::platform

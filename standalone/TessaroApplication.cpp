@@ -3,6 +3,7 @@
 #include "model/juce/ProjectFile.h"
 #include "platform/TempFolder.h"
 
+#include <cstdlib>
 #include <iostream>
 
 using namespace orbelane::music;
@@ -10,6 +11,15 @@ using namespace orbelane::music;
 namespace
 {
 constexpr int handOverTimeoutMs = 5000;
+
+// An X server to show the window on. Without $DISPLAY there is none: JUCE would otherwise try
+// display :0, which may be another login's screen.
+bool has_graphical_display()
+{
+    const char* display = std::getenv("DISPLAY");
+    return display != nullptr && display[0] != '\0'
+           && juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+}
 
 // The command line names one file, perhaps in quotes, perhaps relative to where it started.
 juce::File file_named_by(const juce::String& commandLine)
@@ -50,6 +60,15 @@ void TessaroApplication::MainWindow::closeButtonPressed()
 
 void TessaroApplication::initialise(const juce::String& commandLine)
 {
+    if (!has_graphical_display())
+    {
+        std::cerr << "Tessaro needs a graphical display, and there is none: $DISPLAY is not set or names no "
+                     "running X server."
+                  << std::endl;
+        setApplicationReturnValue(1);
+        quit();
+        return;
+    }
     if (!becomeTheOnlyInstance(commandLine))
         return;
     document.requestUiState = [this] { return mainWindow != nullptr ? mainWindow->content.getUiState() : nlohmann::json(); };
@@ -69,7 +88,7 @@ bool TessaroApplication::becomeTheOnlyInstance(const juce::String& commandLine)
 {
     try
     {
-        singleInstance = std::make_unique<orbelane::platform::SingleInstance>(orbelane::platform::temp_folder(),
+        singleInstance = std::make_unique<orbelane::platform::SingleInstance>(orbelane::platform::instance_folder(),
                                                                              "tessaro");
         const auto onHandOver = [this](const juce::String& text) {
             juce::MessageManager::callAsync(guard.wrap([this, text] { anotherInstanceStarted(text); }));

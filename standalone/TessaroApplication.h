@@ -31,7 +31,7 @@ public:
     };
 
     const juce::String getApplicationName() override { return "Tessaro"; }
-    const juce::String getApplicationVersion() override { return "2.2.0"; }
+    const juce::String getApplicationVersion() override { return TESSARO_VERSION; }
     // JUCE's own hand-over between instances does nothing on Linux; ours runs in initialise.
     bool moreThanOneInstanceAllowed() override { return true; }
 

@@ -7,6 +7,12 @@
 
 namespace orbelane::music::ui
 {
+namespace
+{
+constexpr int noticeHeight = 28;
+const juce::Colour noticeBackground{0xffa0372f};
+} // namespace
+
 TessaroStandalone::TessaroStandalone(Project& project, StandaloneFileHandling& document, bool openAudioDevice)
     : outputs(project),
       player(project),
@@ -17,15 +23,45 @@ TessaroStandalone::TessaroStandalone(Project& project, StandaloneFileHandling& d
     connectPlayer();
     player.startTimer(HighResProjectPlayer::periodMs);
     addAndMakeVisible(editor);
+    audioDeviceNotice.setText(noAudioDeviceText, juce::dontSendNotification);
+    audioDeviceNotice.setJustificationType(juce::Justification::centred);
+    audioDeviceNotice.setColour(juce::Label::backgroundColourId, noticeBackground);
+    audioDeviceNotice.setColour(juce::Label::textColourId, juce::Colours::white);
+    addChildComponent(audioDeviceNotice);
     if (openAudioDevice)
+    {
         setAudioChannels(2, 2);
+        deviceManager.addChangeListener(this);
+        showAudioDeviceState();
+    }
 }
 
 TessaroStandalone::~TessaroStandalone()
 {
+    deviceManager.removeChangeListener(this);
     shutdownAudio();
     // The timer thread reaches the outputs; it stops before any member goes.
     player.stopTimer();
+}
+
+void TessaroStandalone::changeListenerCallback(juce::ChangeBroadcaster*)
+{
+    showAudioDeviceState();
+}
+
+void TessaroStandalone::showAudioDeviceState()
+{
+    const auto deviceOpen = deviceManager.getCurrentAudioDevice() != nullptr;
+    if (!deviceOpen && !toldNoAudioDevice)
+    {
+        std::cerr << "Tessaro: " << noAudioDeviceText << std::endl;
+        toldNoAudioDevice = true;
+    }
+    if (audioDeviceNotice.isVisible() != !deviceOpen)
+    {
+        audioDeviceNotice.setVisible(!deviceOpen);
+        resized();
+    }
 }
 
 void TessaroStandalone::connectPlayer()
@@ -61,7 +97,11 @@ void TessaroStandalone::releaseResources()
 
 void TessaroStandalone::resized()
 {
-    editor.setBounds(getLocalBounds());
+    // The notice takes a strip below the editor, so that it hides none of the editor's controls.
+    auto area = getLocalBounds();
+    if (audioDeviceNotice.isVisible())
+        audioDeviceNotice.setBounds(area.removeFromBottom(noticeHeight));
+    editor.setBounds(area);
 }
 
 nlohmann::json TessaroStandalone::getUiState()

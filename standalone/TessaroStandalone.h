@@ -18,15 +18,19 @@ namespace orbelane::music::ui
 // together in a host. It opens an audio device, owns the outputs (SoundFont instruments only:
 // no Track link, no direct MIDI output) and the player, and shows the editor with the project
 // document as its file handler.
-class TessaroStandalone : public juce::AudioAppComponent
+class TessaroStandalone : public juce::AudioAppComponent, private juce::ChangeListener
 {
 public:
     static constexpr int minWidth = 600;
     static constexpr int minHeight = 400;
     static constexpr int maxWidth = 5000;
     static constexpr int maxHeight = 5000;
+    static constexpr const char* noAudioDeviceText =
+        "No audio device is open, so Tessaro plays silently. Choose one in File > Audio Settings.";
 
-    // openAudioDevice false leaves the device closed (tests drive the audio callbacks).
+    // openAudioDevice false leaves the device closed (tests drive the audio callbacks). When no
+    // device opens, a line on standard error says so once and a notice shows in the window
+    // until a device is open.
     TessaroStandalone(Project& project, StandaloneFileHandling& document, bool openAudioDevice = true);
     ~TessaroStandalone() override;
 
@@ -48,9 +52,16 @@ public:
     HighResProjectPlayer player;
     TransportControl transport;
     EditorComponent editor;
+    // Shows while no audio device is open.
+    juce::Label audioDeviceNotice;
 
 private:
     void connectPlayer();
+    void changeListenerCallback(juce::ChangeBroadcaster*) override;
+    // Shows the notice while no device is open; the first time, says so on standard error.
+    void showAudioDeviceState();
+
+    bool toldNoAudioDevice = false;
 
     std::atomic<double> sampleRate{0.0};
 

@@ -54,17 +54,24 @@ void TessaroTrackAudioProcessorEditor::paint(juce::Graphics& g)
     g.setColour(juce::Colours::white);
     g.setFont(textFont(smallTextHeight));
     if (const auto trackName = trackProcessor.assignedTrackName.get(); !trackName.empty())
-        paintAssigned(g, juce::String::fromUTF8(trackName.c_str()));
+        paintAssigned(g, juce::String::fromUTF8(trackName.c_str()), trackProcessor.connection().isConnected());
     else
         paintUnassigned(g);
 }
 
-void TessaroTrackAudioProcessorEditor::paintAssigned(juce::Graphics& g, const juce::String& trackName)
+void TessaroTrackAudioProcessorEditor::paintAssigned(juce::Graphics& g, const juce::String& trackName, bool linked)
 {
     const auto w = getWidth();
     const auto h = getHeight();
     draw_fitted(g, textFont(smallTextHeight), "Assigned to Tessaro Track ", {margin, margin, w - 2 * margin, 30}, 1);
-    draw_fitted(g, textFont(largeTextHeight), trackName, {margin, 40, w - 2 * margin, h - 50}, 1);
+    if (linked)
+    {
+        draw_fitted(g, textFont(largeTextHeight), trackName, {margin, 40, w - 2 * margin, h - 50}, 1);
+        return;
+    }
+    // The assignment is kept for when Tessaro Main comes back; meanwhile no note arrives.
+    draw_fitted(g, textFont(largeTextHeight), trackName, {margin, 40, w - 2 * margin, h - 80}, 1);
+    draw_fitted(g, textFont(smallTextHeight), linkDownText, {margin, h - 40, w - 2 * margin, 30}, 1);
 }
 
 void TessaroTrackAudioProcessorEditor::paintUnassigned(juce::Graphics& g)

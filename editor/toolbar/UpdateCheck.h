@@ -13,7 +13,7 @@
 namespace orbelane::music::ui
 {
 // The version of this build, which the update service's answer is compared with.
-inline constexpr const char* product_version = "2.2.0";
+inline constexpr const char* product_version = TESSARO_VERSION;
 
 // True when the dotted version is above this build's, part by part; equal parts followed by
 // more parts count as newer ("2.2.0.0"), a part without digits counts as 0.

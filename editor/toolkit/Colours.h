@@ -11,7 +11,7 @@ namespace colours
 {
 inline const juce::Colour minorChord{0xffa03788};
 inline const juce::Colour majorChord{0xff36a09a};
-// Not the fifth section colour, which is 0xff787a89.
+// Not the fifth section colour, whose red is one step higher.
 inline const juce::Colour otherChord{0xff777a89};
 inline const juce::Colour noChord{0xff808080};
 // The song content strip, the timeline and the project settings panel.

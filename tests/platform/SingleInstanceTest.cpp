@@ -1,4 +1,6 @@
 #include "platform/SingleInstance.h"
+#include "platform/TempFolder.h"
+#include "tests/platform/ScopedEnvironment.h"
 #include "tests/platform/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -6,11 +8,14 @@
 #include <condition_variable>
 #include <cstring>
 #include <future>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -116,6 +121,63 @@ TEST_F(SingleInstanceTest, RefusesAnOversizedCommandLine)
     const auto longest = juce::String::repeatedString("y", SingleInstance::maxMessageBytes);
     EXPECT_TRUE(SingleInstance(folder.path(), "tessaro").handOver(longest, 3000));
     EXPECT_EQ(received.waitFor(1), std::vector<juce::String>{longest});
+}
+
+// A desktop session and an ssh login of one user differ in their environment; both starts
+// must meet the same lock, or two instances write one settings file.
+TEST(SingleInstanceFolder, IsTheSameForEverySessionOfTheUser)
+{
+    const testing::ScratchFolder scratch;
+    const auto runtime = scratch.folder_named("runtime");
+    ASSERT_EQ(::chmod(runtime.getFullPathName().toRawUTF8(), 0700), 0);
+    const auto elsewhere = scratch.folder_named("tmp");
+    const testing::ScopedEnvironment noChoice("ORBELANE_INSTANCE_FOLDER", std::nullopt);
+    // Its own name: a Tessaro of this user may be running.
+    const auto name = "instance-test-" + juce::String(::getpid());
+    Received received;
+
+    auto desktop = [&] {
+        const testing::ScopedEnvironment withRuntime("XDG_RUNTIME_DIR", runtime.getFullPathName().toStdString());
+        return std::make_unique<SingleInstance>(instance_folder(), name);
+    }();
+    ASSERT_TRUE(desktop->becomePrimary(received.handler()));
+
+    const testing::ScopedEnvironment withoutRuntime("XDG_RUNTIME_DIR", std::nullopt);
+    const testing::ScopedEnvironment otherTemp("TMPDIR", elsewhere.getFullPathName().toStdString());
+    const auto folder = instance_folder();
+    {
+        SingleInstance ssh(folder, name);
+        EXPECT_FALSE(ssh.becomePrimary([](const juce::String&) { FAIL(); }));
+        EXPECT_TRUE(ssh.handOver("/home/someone/b.tsr", 3000));
+        EXPECT_EQ(received.waitFor(1), std::vector<juce::String>{"/home/someone/b.tsr"});
+    }
+    EXPECT_EQ(folder.getFullPathName(), "/tmp/orbelane-" + juce::String(static_cast<int>(::geteuid())));
+    desktop.reset();
+    folder.getChildFile(name + ".lock").deleteFile();
+}
+
+// The folder a test chooses must be this user's private folder: a planted link is refused.
+TEST(SingleInstanceFolder, TakesAChosenFolderOnlyWhenItIsPrivateToThisUser)
+{
+    const testing::ScratchFolder scratch;
+    const auto own = scratch.folder_named("own");
+    ASSERT_EQ(::chmod(own.getFullPathName().toRawUTF8(), 0700), 0);
+    const auto open = scratch.folder_named("open");
+    ASSERT_EQ(::chmod(open.getFullPathName().toRawUTF8(), 0755), 0);
+    const auto link = scratch.path().getChildFile("link");
+    ASSERT_EQ(::symlink(own.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
+
+    {
+        const testing::ScopedEnvironment chosen("ORBELANE_INSTANCE_FOLDER", own.getFullPathName().toStdString());
+        EXPECT_EQ(instance_folder(), own);
+    }
+    for (const auto& refused : {open, link, scratch.path().getChildFile("missing")})
+    {
+        const testing::ScopedEnvironment chosen("ORBELANE_INSTANCE_FOLDER", refused.getFullPathName().toStdString());
+        EXPECT_THROW(instance_folder(), std::system_error) << refused.getFullPathName();
+    }
+    const testing::ScopedEnvironment relative("ORBELANE_INSTANCE_FOLDER", "own");
+    EXPECT_THROW(instance_folder(), std::system_error);
 }
 
 // A child process of another user connects; only raw system calls after fork.

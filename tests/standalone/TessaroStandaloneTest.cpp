@@ -15,17 +15,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <memory>
 #include <optional>
+#include <sstream>
+#include <string>
 
 namespace orbelane::music::ui
 {
 namespace
 {
 // The window content over a project document that keeps its recent projects in memory, wired
-// to the document as the application wires it; no audio device is opened.
+// to the document as the application wires it; no audio device is opened unless asked for.
 struct Standalone
 {
-    Standalone()
+    explicit Standalone(bool openAudioDevice = false) : content{project, document, openAudioDevice}
     {
         project.replaceSong(new_project_song());
         document.requestUiState = [this] { return content.getUiState(); };
@@ -36,7 +40,7 @@ struct Standalone
     juce::PropertySet settings;
     Project project;
     StandaloneFileHandling document{project, settings};
-    TessaroStandalone content{project, document, false};
+    TessaroStandalone content;
 };
 
 class TessaroStandaloneTest : public ::testing::Test
@@ -227,6 +231,147 @@ TEST(TessaroStandaloneAudio, ANewProjectPlaysADroppedChordOnTheBuiltInPiano)
     content.transport.setPlaying(false);
     content.releaseResources();
     EXPECT_GT(loudest, 0.005f);
+}
+
+// A device that opens and plays nothing, for a machine without a sound card.
+class SilentDevice : public juce::AudioIODevice
+{
+public:
+    SilentDevice() : juce::AudioIODevice("Silence", "Silent") {}
+
+    juce::StringArray getOutputChannelNames() override { return {"Left", "Right"}; }
+    juce::StringArray getInputChannelNames() override { return {}; }
+    juce::Array<double> getAvailableSampleRates() override { return {48000.0}; }
+    juce::Array<int> getAvailableBufferSizes() override { return {512}; }
+    int getDefaultBufferSize() override { return 512; }
+    juce::String open(const juce::BigInteger&, const juce::BigInteger&, double, int) override
+    {
+        opened = true;
+        return {};
+    }
+    void close() override { opened = false; }
+    bool isOpen() override { return opened; }
+    void start(juce::AudioIODeviceCallback* newCallback) override
+    {
+        callback = newCallback;
+        if (callback != nullptr)
+            callback->audioDeviceAboutToStart(this);
+    }
+    void stop() override
+    {
+        if (callback != nullptr)
+            callback->audioDeviceStopped();
+        callback = nullptr;
+    }
+    bool isPlaying() override { return callback != nullptr; }
+    juce::String getLastError() override { return {}; }
+    int getCurrentBufferSizeSamples() override { return 512; }
+    double getCurrentSampleRate() override { return 48000.0; }
+    int getCurrentBitDepth() override { return 32; }
+    juce::BigInteger getActiveOutputChannels() const override { return 3; }
+    juce::BigInteger getActiveInputChannels() const override { return 0; }
+    int getOutputLatencyInSamples() override { return 0; }
+    int getInputLatencyInSamples() override { return 0; }
+
+private:
+    bool opened = false;
+    juce::AudioIODeviceCallback* callback = nullptr;
+};
+
+class SilentDeviceType : public juce::AudioIODeviceType
+{
+public:
+    SilentDeviceType() : juce::AudioIODeviceType("Silent") {}
+
+    void scanForDevices() override {}
+    juce::StringArray getDeviceNames(bool wantInputNames) const override
+    {
+        return wantInputNames ? juce::StringArray{} : juce::StringArray{"Silence"};
+    }
+    int getDefaultDeviceIndex(bool forInput) const override { return forInput ? -1 : 0; }
+    int getIndexOfDevice(juce::AudioIODevice* device, bool asInput) const override
+    {
+        return device != nullptr && !asInput ? 0 : -1;
+    }
+    bool hasSeparateInputsAndOutputs() const override { return true; }
+    juce::AudioIODevice* createDevice(const juce::String& outputName, const juce::String&) override
+    {
+        return outputName == "Silence" ? new SilentDevice() : nullptr;
+    }
+};
+
+int lines_containing(const std::string& text, const std::string& part)
+{
+    int count = 0;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        count += line.find(part) != std::string::npos ? 1 : 0;
+    return count;
+}
+
+// The sound system without a card: ALSA reads a configuration that defines none.
+class WithoutSoundCard
+{
+public:
+    WithoutSoundCard()
+    {
+        emptyConfiguration.getFile().replaceWithText("");
+        const char* old = std::getenv(variable);
+        previous = old != nullptr ? std::optional<std::string>(old) : std::nullopt;
+        ::setenv(variable, emptyConfiguration.getFile().getFullPathName().toRawUTF8(), 1);
+    }
+    ~WithoutSoundCard()
+    {
+        if (previous)
+            ::setenv(variable, previous->c_str(), 1);
+        else
+            ::unsetenv(variable);
+    }
+
+private:
+    static constexpr const char* variable = "ALSA_CONFIG_PATH";
+    juce::TemporaryFile emptyConfiguration{".conf"};
+    std::optional<std::string> previous;
+};
+
+TEST(TessaroStandaloneAudio, WithoutAnAudioDeviceSaysSoOnceUntilOneOpens)
+{
+    const WithoutSoundCard noCard;
+    ::testing::internal::CaptureStderr();
+    Standalone standalone{true};
+    const auto atStart = ::testing::internal::GetCapturedStderr();
+    auto& content = standalone.content;
+    ASSERT_EQ(content.deviceManager.getCurrentAudioDevice(), nullptr) << "this machine opened a sound card";
+
+    EXPECT_EQ(lines_containing(atStart, "No audio device is open"), 1) << atStart;
+    EXPECT_EQ(lines_containing(atStart, "File > Audio Settings"), 1) << atStart;
+    gui_test::OnDesktop onDesktop(content, {50, 50, 900, 600});
+    gui_test::pump_for(200);
+    const auto notice = content.audioDeviceNotice.getScreenBounds();
+    EXPECT_TRUE(content.audioDeviceNotice.isShowing());
+    EXPECT_TRUE(content.audioDeviceNotice.getText().contains("File > Audio Settings"));
+    EXPECT_EQ(notice.getBottom(), content.getScreenBounds().getBottom());
+    EXPECT_EQ(notice.getWidth(), content.getWidth());
+    // Below the editor, which it covers nothing of; nothing modal.
+    EXPECT_EQ(content.editor.getScreenBounds().getBottom(), notice.getY());
+    EXPECT_EQ(juce::Component::getCurrentlyModalComponent(), nullptr);
+    const auto image = gui_test::write_snapshot(content, "standalone_without_audio_device");
+    EXPECT_EQ(image.getPixelAt(5, image.getHeight() - 5).getARGB(), 0xffa0372fu);
+
+    ::testing::internal::CaptureStderr();
+    content.deviceManager.addAudioDeviceType(std::make_unique<SilentDeviceType>());
+    content.deviceManager.setCurrentAudioDeviceType("Silent", true);
+    ASSERT_NE(content.deviceManager.getCurrentAudioDevice(), nullptr);
+    EXPECT_TRUE(gui_test::pump_until([&] { return !content.audioDeviceNotice.isVisible(); }));
+    EXPECT_EQ(content.editor.getBounds(), content.getLocalBounds());
+    // Choosing no device again, as the settings' "<< none >>" does, shows the notice without a
+    // second line.
+    auto none = content.deviceManager.getAudioDeviceSetup();
+    none.outputDeviceName = {};
+    none.inputDeviceName = {};
+    content.deviceManager.setAudioDeviceSetup(none, true);
+    EXPECT_TRUE(gui_test::pump_until([&] { return content.audioDeviceNotice.isVisible(); }));
+    EXPECT_EQ(lines_containing(::testing::internal::GetCapturedStderr(), "No audio device"), 0);
 }
 
 TEST(TessaroStandaloneWindow, LooksLikeTheEditor)

@@ -143,7 +143,9 @@ def main():
     os.mkdir(runtime, 0o700)
     config = os.path.join(work, "config")
     os.mkdir(config)
-    environment = dict(os.environ, XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=config)
+    # The lock of its own: a Tessaro of this user, or another run of this test, may be running.
+    environment = dict(os.environ, XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=config,
+                       ORBELANE_INSTANCE_FOLDER=runtime)
     # Mesa's software OpenGL driver leaves its window buffers behind at exit and unloads itself
     # first, so no suppression can name it; the window content is leak-checked in process.
     environment["ASAN_OPTIONS"] = environment.get("ASAN_OPTIONS", "") + ":detect_leaks=0"

@@ -359,5 +359,33 @@ TEST_F(TrackBundleTest, TheEditorShowsTheIdUntilATrackIsAssignedThenTheTrackName
     EXPECT_EQ(white_pixels(assigned, 120, 150), 0) << "nothing below the name";
     EXPECT_NE(white_pixels(assigned, 50, 150), white_pixels(unassigned, 50, 150));
 }
+
+// Tessaro Main gone, the instance keeps its track for when Main comes back, but says that no
+// note can arrive meanwhile; back, Main's track list shows the track as before.
+TEST_F(TrackBundleTest, TheEditorKeepsTheTrackButShowsTheLinkDownWhileMainIsGone)
+{
+    auto main = std::make_unique<FakeMain>(linkPort);
+    const auto host = load();
+    ASSERT_TRUE(main->waitFor("identify"));
+    const auto own = id_text(host->pluginState());
+    const auto tracks = list_available_tracks_message({{TrackHandle{}, "Chord Track", ""}, {TrackHandle{4}, "Bass", own}});
+    main->send(tracks);
+    const auto linked = host->snapshotEditor(1000);
+    ASSERT_EQ(white_pixels(linked, 120, 150), 0) << "nothing below the name";
+
+    main.reset();
+    const auto down = host->snapshotEditor(2000);
+    save_snapshot(down, "Tessaro Track editor, assigned to Bass, Main gone");
+    EXPECT_GT(white_pixels(down, 10, 40), 0) << "the first line";
+    EXPECT_GT(white_pixels(down, 60, 110), 0) << "the track name";
+    EXPECT_GT(white_pixels(down, 120, 150), 0) << "the link is down";
+
+    main = std::make_unique<FakeMain>(linkPort);
+    ASSERT_TRUE(main->waitFor("identify", 1, 3000));
+    main->send(tracks);
+    const auto back = host->snapshotEditor(1000);
+    EXPECT_EQ(white_pixels(back, 120, 150), 0) << "the link is up again";
+    EXPECT_GT(white_pixels(back, 80, 110), 0) << "the track name";
+}
 } // namespace
 } // namespace orbelane::music::track_plugins

@@ -1,5 +1,6 @@
 #include "views/song/SectionSettings.h"
 
+#include "editor/toolkit/Colours.h"
 #include "model/Query.h"
 #include "model/SectionCommands.h"
 #include "model/SectionQueries.h"
@@ -17,11 +18,6 @@ constexpr int editor_height = 22;
 constexpr int row_gap = 10;
 constexpr int button_size = 40;
 constexpr int button_gap = 10;
-
-Color model_colour(juce::Colour colour)
-{
-    return {colour.getRed(), colour.getGreen(), colour.getBlue(), colour.getAlpha()};
-}
 } // namespace
 
 std::optional<std::vector<std::uint32_t>> section_ids_at(const Project& project, const std::set<Path>& paths)
@@ -45,8 +41,8 @@ SectionSettings::SectionSettings(std::set<Path> paths_, Project& project_)
     setWantsKeyboardFocus(true);
     for (std::size_t i = 0; i < colourButtons.size(); ++i)
     {
-        const juce::Colour colour{colours[i]};
-        colourButtons[i].setColour(juce::TextButton::buttonColourId, colour);
+        const auto& colour = section_colour_table[i];
+        colourButtons[i].setColour(juce::TextButton::buttonColourId, to_juce_colour(colour));
         colourButtons[i].onClick = [this, colour] { applyColour(colour); };
         addAndMakeVisible(colourButtons[i]);
     }
@@ -85,9 +81,9 @@ void SectionSettings::resized()
     }
 }
 
-void SectionSettings::applyColour(juce::Colour colour)
+void SectionSettings::applyColour(const Color& colour)
 {
-    applyToSameSections(set_section_colors{model_colour(colour), paths});
+    applyToSameSections(set_section_colors{colour, paths});
 }
 
 void SectionSettings::commitName()

@@ -4,6 +4,7 @@
 #include "model/Gesture.h"
 #include "model/Path.h"
 #include "model/Project.h"
+#include "model/Song.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -16,8 +17,8 @@
 
 namespace orbelane::music::ui
 {
-// The call-out of the section menu's "Name and Color": a name field and the five section
-// colours for the sections it was opened for. Everything changed in one open panel is one
+// The call-out of the section menu's "Name and Color": a name field and the section colours
+// (the model's section_colour_table) for the sections it was opened for. Everything changed in one open panel is one
 // undo step. When an edit meanwhile changed those sections (an undo, a move, a new song), the
 // panel closes without applying anything. The name field keeps the keyboard focus while the
 // user types, so that no key reaches the editor's commands; Return or Escape commits the name.
@@ -26,7 +27,6 @@ class SectionSettings : public juce::Component
 public:
     static constexpr int width = 280;
     static constexpr int height = 112;
-    static constexpr std::array<juce::uint32, 5> colours{0xffa03788, 0xff36a09a, 0xff376ea0, 0xff9da16d, 0xff787a89};
 
     SectionSettings(std::set<Path> paths, Project& project);
 
@@ -36,7 +36,7 @@ public:
     juce::TextButton& getColourButton(std::size_t index) { return colourButtons[index]; }
 
 private:
-    void applyColour(juce::Colour colour);
+    void applyColour(const Color& colour);
     void commitName();
     // Applies the command to the sections the panel was opened for; closes the panel instead
     // when they are no longer those sections.
@@ -49,7 +49,7 @@ private:
     // The ids of the sections at paths when the panel opened.
     std::optional<std::vector<std::uint32_t>> sectionIds;
     std::unique_ptr<Gesture> gesture;
-    std::array<juce::TextButton, 5> colourButtons;
+    std::array<juce::TextButton, section_colour_table.size()> colourButtons;
     juce::TextEditor nameEditor;
     ThisGuard guard;
 };

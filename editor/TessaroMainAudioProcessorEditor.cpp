@@ -14,7 +14,7 @@ const char* const TessaroMainAudioProcessorEditor::singleInstanceText =
 TessaroMainAudioProcessorEditor::TessaroMainAudioProcessorEditor(TessaroMainAudioProcessor& processor,
                                                                  Project& project, Outputs& outputs,
                                                                  TransportControl& transport,
-                                                                 nlohmann::json& cachedUiState_)
+                                                                 Guarded<nlohmann::json>& cachedUiState_)
     : juce::AudioProcessorEditor(processor),
       cachedUiState(cachedUiState_),
       editor(project, outputs, transport, nullptr)
@@ -34,15 +34,30 @@ TessaroMainAudioProcessorEditor::TessaroMainAudioProcessorEditor(TessaroMainAudi
     // What bounds that cannot be read leave.
     setSize(defaultWidth, defaultHeight);
 
-    const auto state = cachedUiState;
+    nlohmann::json state;
+    cachedUiState.read([&](const nlohmann::json& cached) { state = cached; });
     restoreWindowBounds(state);
     editor.setUiState(state);
+    writeCachedUiState();
+    startTimer(cacheIntervalMs);
 }
 
 TessaroMainAudioProcessorEditor::~TessaroMainAudioProcessorEditor()
 {
-    cachedUiState = getUiState();
+    stopTimer();
+    writeCachedUiState();
     openGLContext.detach();
+}
+
+void TessaroMainAudioProcessorEditor::timerCallback()
+{
+    writeCachedUiState();
+}
+
+void TessaroMainAudioProcessorEditor::writeCachedUiState()
+{
+    auto state = getUiState();
+    cachedUiState.write([&](nlohmann::json& cached) { cached = std::move(state); });
 }
 
 nlohmann::json TessaroMainAudioProcessorEditor::getUiState()
@@ -56,6 +71,7 @@ void TessaroMainAudioProcessorEditor::restoreUiState(const nlohmann::json& state
 {
     restoreWindowBounds(state);
     editor.setUiState(state);
+    writeCachedUiState();
 }
 
 void TessaroMainAudioProcessorEditor::restoreWindowBounds(const nlohmann::json& state)

@@ -32,7 +32,7 @@ void BM_CreateEditorToFirstPaint(benchmark::State& state)
         std::unique_ptr<juce::AudioProcessorEditor> first(processor.createEditor());
         dynamic_cast<TessaroMainAudioProcessorEditor&>(*first).editor.currentTrack.set(1u);
     }
-    reopened = processor.uiStateCache;
+    processor.uiStateCache.read([&](const nlohmann::json& cached) { reopened = cached; });
 
     for (auto _ : state)
     {
@@ -45,7 +45,7 @@ void BM_CreateEditorToFirstPaint(benchmark::State& state)
 
         state.PauseTiming();
         editor.reset();
-        processor.uiStateCache = reopened;
+        processor.uiStateCache.write([&](nlohmann::json& cached) { cached = reopened; });
         state.ResumeTiming();
     }
 }

@@ -225,13 +225,13 @@ TEST_F(TessaroMainThreads, AMessageThreadWaitingForTheHostNeitherDeadlocksNorLos
     });
     host.join();
 
-    EXPECT_EQ(saved.at("project").get<Song>(), song);
+    EXPECT_EQ(saved.at("project"), json(song));
     EXPECT_EQ(saved.at("ui_state"), uiState);
     EXPECT_FALSE(saved.at("plugin_state").at("link_transport_to_host").get<bool>());
-    EXPECT_EQ(songNow(), before) << "the song changed off the message thread";
+    EXPECT_EQ(json(songNow()), json(before)) << "the song changed off the message thread";
 
     EXPECT_TRUE(pump_until([&] { return songNow() == song && window.state == uiState; }));
-    EXPECT_EQ(save().at("project").get<Song>(), song);
+    EXPECT_EQ(save().at("project"), json(song));
     EXPECT_EQ(window.callsOnOtherThreads, 0);
 }
 } // namespace

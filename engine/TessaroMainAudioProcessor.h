@@ -19,7 +19,7 @@
 #include <optional>
 #include <string_view>
 
-// What the processor asks of its open editor, which lives above the engine.
+// What the processor asks of its open editor, which lives above the engine. Message thread.
 class TessaroMainEditorState
 {
 public:
@@ -46,6 +46,7 @@ public:
     // Deeper JSON than this in a restored state is a read error: nothing we save comes close,
     // and writing such a value back would recurse that deep.
     static constexpr int maxStateDepth = 512;
+    // The longest a host's thread waits for the message thread to apply a restore.
     static constexpr int messageThreadWaitMs = 1000;
 
     // Makes the editor window. The plugin, which is built with the editor, gives one; a

@@ -2,6 +2,7 @@
 
 #include "model/JsonNumbers.h"
 
+#include <algorithm>
 #include <iostream>
 
 namespace orbelane::music::ui
@@ -51,7 +52,10 @@ TessaroMainAudioProcessorEditor::~TessaroMainAudioProcessorEditor()
 
 void TessaroMainAudioProcessorEditor::timerCallback()
 {
+    const auto start = juce::Time::getMillisecondCounterHiRes();
     writeCachedUiState();
+    const auto tookMs = juce::Time::getMillisecondCounterHiRes() - start;
+    startTimer(std::max(cacheIntervalMs, juce::roundToInt(tookMs * cacheIntervalPerWriteTime)));
 }
 
 void TessaroMainAudioProcessorEditor::writeCachedUiState()

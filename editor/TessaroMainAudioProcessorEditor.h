@@ -25,8 +25,12 @@ public:
     static constexpr int maxHeight = 1000;
     static constexpr int defaultWidth = 900;
     static constexpr int defaultHeight = 600;
-    // How often the open editor writes its state into the processor's cache.
+    // How often the open editor writes its state into the processor's cache: every
+    // cacheIntervalMs, or, when writing it takes longer than a twentieth of that (a selection of
+    // many thousand notes), after 20 times as long as the last write took, so that it never
+    // takes more than a twentieth of the message thread.
     static constexpr int cacheIntervalMs = 250;
+    static constexpr int cacheIntervalPerWriteTime = 20;
 
     TessaroMainAudioProcessorEditor(TessaroMainAudioProcessor& processor, Project& project, Outputs& outputs,
                                     TransportControl& transport, Guarded<nlohmann::json>& cachedUiState);

@@ -153,7 +153,10 @@ TEST_F(MainEditorWindowTest, WhileOpenItKeepsTheCacheCurrentForSavesFromOtherThr
     auto& editor = dynamic_cast<TessaroMainAudioProcessorEditor&>(*window);
     editor.setSize(1200, 800);
     editor.editor.chordSymbolisation.set(0);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(3 * TessaroMainAudioProcessorEditor::cacheIntervalMs);
+    // The window writes its state on the message thread, within an interval.
+    for (auto waited = 0; waited < 5000 && cached_ui_state(*processor).at("window_bounds").at("width") != 1200;
+         waited += 10)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
 
     json saved;
     std::thread host([&] {

@@ -61,6 +61,7 @@ public:
     }
 
     json state;
+    int changesSeen = 0;
     int tracksSeen = 0;
     std::atomic<int> callsOnOtherThreads{0};
 
@@ -68,6 +69,7 @@ private:
     void readSong()
     {
         countOtherThread();
+        ++changesSeen;
         tracksSeen = static_cast<int>(query<Song>(project.song, full_song{}).tracks.size());
     }
 
@@ -187,6 +189,7 @@ TEST_F(TessaroMainThreads, HostThreadRestoresAndSavesMeetTrackPluginRequestsOnly
     std::vector<Song> restored;
     std::vector<Song> inEffect;
     std::vector<json> saved;
+    const auto changesBefore = window.changesSeen;
     onHostThread([&] {
         for (auto round = 0; round < rounds; ++round)
         {
@@ -198,6 +201,7 @@ TEST_F(TessaroMainThreads, HostThreadRestoresAndSavesMeetTrackPluginRequestsOnly
     });
 
     EXPECT_EQ(window.callsOnOtherThreads, 0) << "the project's change event or the editor reached the host's thread";
+    EXPECT_GT(window.changesSeen - changesBefore, rounds) << "no request was applied while the host restored";
     ASSERT_EQ(saved.size(), static_cast<std::size_t>(rounds));
     for (auto round = 0; round < rounds; ++round)
     {

@@ -28,7 +28,9 @@ set(TESSARO_THREAD_TESTS
     tessaro_track_plugin_link_tests
     # The Track plugin's link client, its callback gate and its processor.
     tessaro_track_link_tests
-    tessaro_track_processor_tests)
+    tessaro_track_processor_tests
+    # Tessaro Main saved and restored from a host's thread while the link edits the song.
+    tessaro_main_thread_tests)
 
 if(TESSARO_SANITIZE STREQUAL "thread")
     set(TESSARO_THREAD_BUILD ON)

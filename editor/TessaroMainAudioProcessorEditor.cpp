@@ -2,6 +2,7 @@
 
 #include "model/JsonNumbers.h"
 
+#include <algorithm>
 #include <iostream>
 
 namespace orbelane::music::ui
@@ -14,7 +15,7 @@ const char* const TessaroMainAudioProcessorEditor::singleInstanceText =
 TessaroMainAudioProcessorEditor::TessaroMainAudioProcessorEditor(TessaroMainAudioProcessor& processor,
                                                                  Project& project, Outputs& outputs,
                                                                  TransportControl& transport,
-                                                                 nlohmann::json& cachedUiState_)
+                                                                 Guarded<nlohmann::json>& cachedUiState_)
     : juce::AudioProcessorEditor(processor),
       cachedUiState(cachedUiState_),
       editor(project, outputs, transport, nullptr)
@@ -34,15 +35,33 @@ TessaroMainAudioProcessorEditor::TessaroMainAudioProcessorEditor(TessaroMainAudi
     // What bounds that cannot be read leave.
     setSize(defaultWidth, defaultHeight);
 
-    const auto state = cachedUiState;
+    nlohmann::json state;
+    cachedUiState.read([&](const nlohmann::json& cached) { state = cached; });
     restoreWindowBounds(state);
     editor.setUiState(state);
+    writeCachedUiState();
+    startTimer(cacheIntervalMs);
 }
 
 TessaroMainAudioProcessorEditor::~TessaroMainAudioProcessorEditor()
 {
-    cachedUiState = getUiState();
+    stopTimer();
+    writeCachedUiState();
     openGLContext.detach();
+}
+
+void TessaroMainAudioProcessorEditor::timerCallback()
+{
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    writeCachedUiState();
+    const auto tookMs = juce::Time::getMillisecondCounterHiRes() - start;
+    startTimer(std::max(cacheIntervalMs, juce::roundToInt(tookMs * cacheIntervalPerWriteTime)));
+}
+
+void TessaroMainAudioProcessorEditor::writeCachedUiState()
+{
+    auto state = getUiState();
+    cachedUiState.write([&](nlohmann::json& cached) { cached = std::move(state); });
 }
 
 nlohmann::json TessaroMainAudioProcessorEditor::getUiState()
@@ -56,6 +75,7 @@ void TessaroMainAudioProcessorEditor::restoreUiState(const nlohmann::json& state
 {
     restoreWindowBounds(state);
     editor.setUiState(state);
+    writeCachedUiState();
 }
 
 void TessaroMainAudioProcessorEditor::restoreWindowBounds(const nlohmann::json& state)

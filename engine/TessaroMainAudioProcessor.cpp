@@ -6,6 +6,7 @@
 #include "model/Query.h"
 #include "model/SongJson.h"
 #include "model/SongQueries.h"
+#include "platform/MessageThread.h"
 
 #include <iostream>
 #include <string>
@@ -60,6 +61,11 @@ TessaroMainAudioProcessor::TessaroMainAudioProcessor(EditorFactory makeEditor_)
 
 TessaroMainAudioProcessor::~TessaroMainAudioProcessor()
 {
+    {
+        // Waits for posted work that is running; what is still queued finds the processor gone.
+        const std::lock_guard lock(lifetime->mutex);
+        lifetime->alive = false;
+    }
     // The timer thread reaches the MIDI queue through the outputs, and the queue goes first.
     player.stopTimer();
 }
@@ -203,9 +209,6 @@ bool TessaroMainAudioProcessor::hasEditor() const
 
 TessaroMainEditorState* TessaroMainAudioProcessor::openEditorState() const
 {
-    // Hosts may save or restore from another thread; the window belongs to the message thread.
-    if (!juce::MessageManager::existsAndIsCurrentThread())
-        return nullptr;
     return dynamic_cast<TessaroMainEditorState*>(getActiveEditor());
 }
 
@@ -234,37 +237,99 @@ void TessaroMainAudioProcessor::changeProgramName(int, const juce::String&)
 
 void TessaroMainAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
+    // Elsewhere the message thread may be waiting for this one: the save then takes what is
+    // pending and what the editor cached, without waiting.
+    if (orbelane::may_act_as_message_thread())
+    {
+        applyPendingRestore();
+        cacheOpenEditorState();
+    }
     json state;
     state["plugin_state"] = {{"link_transport_to_host", linkTransportToHost.load()}};
-    state["project"] = query<Song>(project.song, full_song{});
-    if (auto* editor = openEditorState())
-        uiStateCache = editor->getUiState();
-    state["ui_state"] = uiStateCache;
+    addSongAndUiState(state);
     const auto text = state.dump();
     destData.replaceAll(text.data(), text.size());
+}
+
+void TessaroMainAudioProcessor::addSongAndUiState(json& state)
+{
+    auto pending = false;
+    pendingRestore.read([&](const std::optional<Restore>& restore) {
+        if (!restore)
+            return;
+        pending = true;
+        state["project"] = restore->song;
+        if (restore->uiState)
+            state["ui_state"] = *restore->uiState;
+    });
+    if (!pending)
+        state["project"] = query<Song>(project.song, full_song{});
+    if (!state.contains("ui_state"))
+        uiStateCache.read([&](const json& cached) { state["ui_state"] = cached; });
 }
 
 void TessaroMainAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
     const auto size = data != nullptr && sizeInBytes > 0 ? static_cast<std::size_t>(sizeInBytes) : 0;
-    auto song = base_song();
+    Restore restore{++restoresRead, base_song(), std::nullopt};
     try
     {
-        readState({static_cast<const char*>(data), size}, song);
+        readState({static_cast<const char*>(data), size}, restore);
     }
     catch (const std::exception& error)
     {
         std::cerr << "error reading state information " << error.what() << std::endl;
     }
-    project.replaceSong(std::move(song));
-    if (auto* editor = openEditorState())
-        editor->restoreUiState(nlohmann::json(uiStateCache));
+    pendingRestore.write([&](std::optional<Restore>& pending) { pending = std::move(restore); });
+    runOnMessageThread([this] { applyPendingRestore(); });
 }
 
-void TessaroMainAudioProcessor::readState(std::string_view text, Song& song)
+void TessaroMainAudioProcessor::readState(std::string_view text, Restore& restore)
 {
     const auto state = parse_with_depth_limit(text);
-    song = state.at("project").get<Song>();
+    restore.song = state.at("project").get<Song>();
     linkTransportToHost = state.at("plugin_state").at("link_transport_to_host").get<bool>();
-    uiStateCache = state.at("ui_state");
+    restore.uiState = state.at("ui_state");
+}
+
+void TessaroMainAudioProcessor::runOnMessageThread(std::function<void()> work)
+{
+    orbelane::run_on_message_thread(
+        [life = lifetime, work = std::move(work)] {
+            const std::lock_guard lock(life->mutex);
+            if (life->alive)
+                work();
+        },
+        messageThreadWaitMs);
+}
+
+void TessaroMainAudioProcessor::applyPendingRestore()
+{
+    std::optional<Restore> restore;
+    pendingRestore.read([&](const std::optional<Restore>& pending) { restore = pending; });
+    if (!restore)
+        return;
+    project.replaceSong(std::move(restore->song));
+    if (restore->uiState)
+        uiStateCache.write([&](json& cached) { cached = std::move(*restore->uiState); });
+    // A save from now on finds all of it in place. A later restore stays pending.
+    pendingRestore.write([&](std::optional<Restore>& pending) {
+        if (pending && pending->number == restore->number)
+            pending.reset();
+    });
+    if (auto* editor = openEditorState())
+    {
+        json restoredUiState;
+        uiStateCache.read([&](const json& cached) { restoredUiState = cached; });
+        editor->restoreUiState(restoredUiState);
+    }
+}
+
+void TessaroMainAudioProcessor::cacheOpenEditorState()
+{
+    if (auto* editor = openEditorState())
+    {
+        auto editorState = editor->getUiState();
+        uiStateCache.write([&](json& cached) { cached = std::move(editorState); });
+    }
 }

@@ -5,16 +5,21 @@
 #include "engine/MidiOutputQueue.h"
 #include "engine/Outputs.h"
 #include "engine/TransportControl.h"
+#include "model/Guarded.h"
 #include "model/Project.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string_view>
 
-// What the processor asks of its open editor, which lives above the engine.
+// What the processor asks of its open editor, which lives above the engine. Message thread.
 class TessaroMainEditorState
 {
 public:
@@ -28,12 +33,21 @@ public:
 
 // One instance of Tessaro Main: the song, the outputs, the player that plays the song in time
 // with the host's transport or on its own, and the plugin state the host keeps.
+//
+// Hosts save and restore from any thread, and on Linux JUCE's message thread may be another
+// one. The song, its history, the views and the open editor belong to the message thread, so a
+// restore is applied there; the host's thread waits for that at most messageThreadWaitMs, since
+// the message thread may be waiting for the host. A restore not yet applied is what a save
+// meanwhile writes. A save on another thread takes the editor state from the cache, which the
+// open editor keeps current.
 class TessaroMainAudioProcessor : public juce::AudioProcessor
 {
 public:
     // Deeper JSON than this in a restored state is a read error: nothing we save comes close,
     // and writing such a value back would recurse that deep.
     static constexpr int maxStateDepth = 512;
+    // The longest a host's thread waits for the message thread to apply a restore.
+    static constexpr int messageThreadWaitMs = 1000;
 
     // Makes the editor window. The plugin, which is built with the editor, gives one; a
     // processor without it has no editor.
@@ -83,7 +97,9 @@ public:
 
     void registerDirectMidiOut();
 
-    nlohmann::json uiStateCache;
+    // The state of the open editor, of the last closed one or of the restored plugin state;
+    // null before any of them.
+    orbelane::Guarded<nlohmann::json> uiStateCache;
     std::atomic<bool> hostTempoAvailable{false};
     std::atomic<double> hostTempo{120.0};
     std::atomic<bool> hostWasPlaying{false};
@@ -96,15 +112,44 @@ public:
     orbelane::music::MidiOutputQueue midiOut{orbelane::music::MidiOutputQueue::SharedKeys::endWithLastNote};
 
 private:
+    // A restore read on the host's thread, waiting to be applied on the message thread.
+    struct Restore
+    {
+        std::uint64_t number = 0;
+        orbelane::music::Song song;
+        // Kept unchanged when the state stopped being read before it.
+        std::optional<nlohmann::json> uiState;
+    };
+
+    // Shared with the work posted to the message thread, which runs only while the processor lives.
+    struct Lifetime
+    {
+        std::mutex mutex;
+        bool alive = true;
+    };
+
     bool isVst3() const;
-    // The open editor, when asked on the message thread.
+    // The open editor. Message thread.
     TessaroMainEditorState* openEditorState() const;
     void connectPlayer();
     // Replaces the buffer with the sound of the SoundFont instruments for a block ending now.
     void renderSoundfonts(juce::AudioBuffer<float>& buffer, const orbelane::music::BlockWindow& block);
-    void readState(std::string_view text, orbelane::music::Song& song);
+    void readState(std::string_view text, Restore& restore);
+    // Runs the work on the message thread unless the processor is gone by then; waits for it at
+    // most messageThreadWaitMs.
+    void runOnMessageThread(std::function<void()> work);
+    // Message thread: the restore still waiting, when there is one, replaces the song, the
+    // cached editor state and the open editor's state.
+    void applyPendingRestore();
+    // Message thread: the open editor's state becomes the cached one.
+    void cacheOpenEditorState();
+    // The song and the editor state to save: those of the pending restore while there is one.
+    void addSongAndUiState(nlohmann::json& state);
 
     EditorFactory makeEditor;
+    orbelane::Guarded<std::optional<Restore>> pendingRestore;
+    std::atomic<std::uint64_t> restoresRead{0};
+    std::shared_ptr<Lifetime> lifetime = std::make_shared<Lifetime>();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TessaroMainAudioProcessor)
 };

@@ -1,6 +1,7 @@
-// What opening Tessaro Main's editor costs, from createEditor to its first finished paint, and
+// What opening Tessaro Main's editor costs, from createEditor to its first finished paint,
 // what asking one command's enabling rule costs, as the menu and the key mappings do after
-// every change of the editing state. The song has 64 sections and 16 tracks; the argument is
+// every change of the editing state, and what the editor state costs, which the open window
+// writes into the processor's cache every few hundred milliseconds. The song has 64 sections and 16 tracks; the argument is
 // the number of notes on each track.
 #include "bench/support/BigSong.h"
 #include "editor/EditingCommands.h"
@@ -32,7 +33,7 @@ void BM_CreateEditorToFirstPaint(benchmark::State& state)
         std::unique_ptr<juce::AudioProcessorEditor> first(processor.createEditor());
         dynamic_cast<TessaroMainAudioProcessorEditor&>(*first).editor.currentTrack.set(1u);
     }
-    reopened = processor.uiStateCache;
+    processor.uiStateCache.read([&](const nlohmann::json& cached) { reopened = cached; });
 
     for (auto _ : state)
     {
@@ -45,7 +46,7 @@ void BM_CreateEditorToFirstPaint(benchmark::State& state)
 
         state.PauseTiming();
         editor.reset();
-        processor.uiStateCache = reopened;
+        processor.uiStateCache.write([&](nlohmann::json& cached) { cached = reopened; });
         state.ResumeTiming();
     }
 }
@@ -88,5 +89,14 @@ BENCHMARK_CAPTURE(enabling_refresh, transpose_up, juce::CommandID{transposeUp})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(enabling_refresh, paste, juce::CommandID{paste})->Arg(1000)->Arg(64000)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(enabling_refresh, undo, juce::CommandID{undo})->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// The editor state with every note of the current track selected.
+void BM_EditorState(benchmark::State& state)
+{
+    CommandEnv env(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(env.editor.getUiState());
+}
+BENCHMARK(BM_EditorState)->Arg(1000)->Arg(64000)->Unit(benchmark::kMicrosecond);
 } // namespace
 } // namespace orbelane::music::ui

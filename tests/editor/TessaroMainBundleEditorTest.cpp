@@ -11,8 +11,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
+#include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 // Tessaro Main's editor as a host shows it: the built bundle in the test host, its window on
@@ -49,6 +52,19 @@ std::size_t notes_of_track(PluginHost& host, TrackHandle track)
     std::vector<Note> notes;
     all_notes_in_track{track}(plugin_state(host).at("project").get<Song>(), notes);
     return notes.size();
+}
+
+// Runs the work on a thread of the host's own while this thread runs the message loop, which
+// is the editor's once the editor is open. The host locks its message loop while it calls.
+void on_host_thread(const std::function<void()>& work)
+{
+    std::atomic<bool> done{false};
+    std::thread hostThread([&] {
+        work();
+        done = true;
+    });
+    gui_test::pump_until([&] { return done.load(); }, 30000);
+    hostThread.join();
 }
 
 juce::Point<int> size_of(const juce::Component& window)
@@ -105,6 +121,25 @@ TEST_F(TessaroMainBundleEditorTest, OpensAt900By600ResizesWithinTheLimitsAndReop
     EXPECT_EQ(restored.at("chord_symbolisation"), 0);
     EXPECT_EQ(restored.at("frame").at("_wholeNoteWidth"), 156.0);
     EXPECT_EQ(restored.at("window_bounds").at("height"), 700);
+}
+
+TEST_F(TessaroMainBundleEditorTest, AHostThreadSavesTheOpenEditorsStateAndRestoresIntoIt)
+{
+    auto& window = host->openEditor();
+    window.setSize(1100, 720);
+    gui_test::pump_for(600);
+    json saved;
+    on_host_thread([&] { saved = plugin_state(*host); });
+    const auto onMessageThread = ui_state(*host);
+    ASSERT_EQ(onMessageThread.at("window_bounds").at("width"), 1100);
+    EXPECT_EQ(saved.at("ui_state"), onMessageThread);
+
+    saved["project"] = gui_test::fixture_song("sketch");
+    saved["ui_state"]["chord_symbolisation"] = 0;
+    on_host_thread([&] { set_plugin_state(*host, saved); });
+    EXPECT_TRUE(gui_test::pump_until([&] { return ui_state(*host).at("chord_symbolisation") == 0; }));
+    EXPECT_EQ(plugin_state(*host).at("project").get<Song>(), saved.at("project").get<Song>());
+    EXPECT_EQ(size_of(window), juce::Point<int>(1100, 720));
 }
 
 // Keys typed on the X server's keyboard after a click into the window, as a user starts: the

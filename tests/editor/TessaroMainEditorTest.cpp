@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -32,6 +33,18 @@ int read_errors(const std::string& printed)
     return lines.size();
 }
 
+json cached_ui_state(TessaroMainAudioProcessor& processor)
+{
+    json state;
+    processor.uiStateCache.read([&](const json& cached) { state = cached; });
+    return state;
+}
+
+void cache_ui_state(TessaroMainAudioProcessor& processor, const json& state)
+{
+    processor.uiStateCache.write([&](json& cached) { cached = state; });
+}
+
 juce::Point<int> size_of(const juce::Component& window)
 {
     return {window.getWidth(), window.getHeight()};
@@ -50,7 +63,7 @@ protected:
     // Opens the window on the cached state, returning its size and what it printed.
     std::pair<juce::Point<int>, std::string> openOn(const json& cached)
     {
-        processor->uiStateCache = cached;
+        cache_ui_state(*processor, cached);
         ::testing::internal::CaptureStdout();
         const std::unique_ptr<juce::AudioProcessorEditor> window(processor->createEditor());
         const auto printed = ::testing::internal::GetCapturedStdout();
@@ -103,7 +116,7 @@ TEST_F(MainEditorWindowTest, BoundsItCannotReadStillLetTheEditorReadItsState)
 {
     auto state = with_bounds({{"width", 1000}});
     state["chord_symbolisation"] = 0;
-    processor->uiStateCache = state;
+    cache_ui_state(*processor, state);
     ::testing::internal::CaptureStdout();
     const std::unique_ptr<juce::AudioProcessorEditor> window(processor->createEditor());
     ::testing::internal::GetCapturedStdout();
@@ -122,12 +135,39 @@ TEST_F(MainEditorWindowTest, ClosingWritesTheStateWithTheWindowBoundsIntoTheCach
         EXPECT_EQ(editor.getUiState().at("window_bounds"),
                   (json{{"x", 0}, {"y", 0}, {"width", 1200}, {"height", 800}}));
     }
-    EXPECT_EQ(processor->uiStateCache.at("window_bounds"), (json{{"x", 0}, {"y", 0}, {"width", 1200}, {"height", 800}}));
-    EXPECT_EQ(processor->uiStateCache.at("chord_symbolisation"), 0);
+    const auto closed = cached_ui_state(*processor);
+    EXPECT_EQ(closed.at("window_bounds"), (json{{"x", 0}, {"y", 0}, {"width", 1200}, {"height", 800}}));
+    EXPECT_EQ(closed.at("chord_symbolisation"), 0);
 
-    const auto [size, printed] = openOn(processor->uiStateCache);
+    const auto [size, printed] = openOn(closed);
     EXPECT_EQ(size, juce::Point<int>(1200, 800));
     EXPECT_EQ(read_errors(printed), 0) << printed;
+}
+
+// Hosts on Linux may save from a thread of their own, which cannot ask the window.
+TEST_F(MainEditorWindowTest, WhileOpenItKeepsTheCacheCurrentForSavesFromOtherThreads)
+{
+    ::testing::internal::CaptureStdout();
+    const std::unique_ptr<juce::AudioProcessorEditor> window(processor->createEditor());
+    ::testing::internal::GetCapturedStdout();
+    auto& editor = dynamic_cast<TessaroMainAudioProcessorEditor&>(*window);
+    editor.setSize(1200, 800);
+    editor.editor.chordSymbolisation.set(0);
+    // The window writes its state on the message thread, within an interval.
+    for (auto waited = 0; waited < 5000 && cached_ui_state(*processor).at("window_bounds").at("width") != 1200;
+         waited += 10)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+
+    json saved;
+    std::thread host([&] {
+        juce::MemoryBlock bytes;
+        processor->getStateInformation(bytes);
+        saved = json::parse(std::string(static_cast<const char*>(bytes.getData()), bytes.getSize()));
+    });
+    host.join();
+
+    EXPECT_EQ(saved.at("ui_state"), editor.getUiState());
+    EXPECT_EQ(saved.at("ui_state").at("window_bounds").at("width"), 1200);
 }
 
 TEST_F(MainEditorWindowTest, OnlyAnInstanceWhoseLinkServerFailedShowsTheNotice)

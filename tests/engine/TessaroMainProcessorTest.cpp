@@ -259,7 +259,7 @@ TEST_F(TessaroMainProcessor, RestoringTakesTheSongTheLinkAndTheEditorStateAndAnn
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(query<Song>(processor.project.song, full_song{}), song);
     EXPECT_FALSE(transport.isLinkedToHost());
-    EXPECT_EQ(processor.uiStateCache, (nlohmann::json{{"x", 1}}));
+    processor.uiStateCache.read([](const nlohmann::json& cached) { EXPECT_EQ(cached, (nlohmann::json{{"x", 1}})); });
 }
 
 // The processor on a clock the test moves by hand, its player's periods run by the test:

@@ -9,6 +9,7 @@
 #include "tests/support/gui/Mouse.h"
 #include "tests/support/gui/OnDesktop.h"
 #include "tests/support/gui/Snapshots.h"
+#include "tests/support/gui/XdoTool.h"
 #include "views/header/HeaderComponent.h"
 
 #include <gtest/gtest.h>
@@ -189,6 +190,23 @@ TEST_F(HeaderGui, DraggingTheSongViewNearTheHeadersEdgeScrollsIt)
     EXPECT_EQ(viewport().getViewPositionX(), frame().x);
     EXPECT_EQ(harness.selection.get().index(), nothing_selected);
     EXPECT_EQ(project->history.getUndoStack().size(), 0u);
+}
+
+TEST_F(HeaderGui, ADragHeldStillNearTheEdgeGoesOnScrolling)
+{
+    harness.frame.modify([](SongFrame& f) { f.x = 540; });
+    ASSERT_EQ(viewport().getViewPositionX(), 540);
+    // The repeat asks the X server whether the button is still down: real X input. Pressed
+    // beyond the song's end (content x 950), held 4 px from the header's left edge.
+    const auto window = gui_test::x_window_id(harness);
+    EXPECT_TRUE(gui_test::xdotool({"mousemove", "--sync", "--window", window, "410", "70", "mousedown", "1"}));
+    EXPECT_TRUE(gui_test::xdotool({"mousemove", "--sync", "--window", window, "200", "70"}));
+    EXPECT_TRUE(gui_test::xdotool({"mousemove", "--sync", "--window", window, "4", "70"}));
+    const auto scrolled = gui_test::pump_until([&] { return frame().x <= 500; }, 3000);
+    // Released whatever happened, so that no later case starts with the button down.
+    EXPECT_TRUE(gui_test::xdotool({"mouseup", "1"}));
+    EXPECT_TRUE(scrolled) << frame().x;
+    EXPECT_EQ(viewport().getViewPositionX(), frame().x);
 }
 
 TEST_F(HeaderGui, SnapshotWithSectionsChordsSelectionAndLoop)

@@ -286,14 +286,24 @@ TEST_F(PianorollGui, SnapshotsOfTheViews)
 
     harness.currentTrack.set(lead);
     harness.pianoroll.velocityMode.set(true);
-    harness.frame.modify([](SongFrame& f) { f.pitchHeight = 11.0f; });
+    // Rows 11 px high, scrolled to the melody.
+    harness.frame.modify([](SongFrame& f) {
+        f.pitchHeight = 11.0f;
+        f.y = row_top(76, 11.0f);
+    });
+    // Zoomed out and scrolled at once: the view shows where the frame says, though the content
+    // shrank under the old position first.
+    EXPECT_EQ(harness.pianoroll.getViewport().getViewPositionY(), row_top(76, 11.0f));
+    EXPECT_EQ(harness.frame.get().y, row_top(76, 11.0f));
     const auto leadView = gui_test::write_snapshot(harness, "pianoroll_lead_velocity_mode");
     EXPECT_EQ(whiteIn(leadView, modes.moveButton(), harness), 0);
     EXPECT_GT(whiteIn(leadView, modes.volumeButton(), harness), 10);
-    // Rows 11 px high: the bass's G (43), another track's note now, lies where they put it.
-    const auto bassG = drawnAt(bass_notes[2]);
-    EXPECT_GT(brightness(leadView.getPixelAt(bassG.getCentreX(), bassG.getCentreY())),
-              brightness(leadView.getPixelAt(bassG.getCentreX(), bassG.getY() - 3)) + 20);
+    // The lead's first note (E, a chord tone of Am) outlined where the 11 px rows put it, the
+    // row above it without.
+    const auto leadE = drawnAt(Note{0, 2592, 64, 0.9f});
+    ASSERT_TRUE(harness.getLocalBounds().contains(leadE));
+    EXPECT_TRUE(gui_test::near_colour(topEdge(leadView, leadE), leadView.getPixelAt(leadE.getX(), leadE.getCentreY())));
+    EXPECT_FALSE(gui_test::near_colour(topEdge(leadView, leadE), leadView.getPixelAt(leadE.getCentreX(), leadE.getY() - 2), 20));
 }
 } // namespace
 } // namespace orbelane::music::ui::testing

@@ -178,7 +178,33 @@ TEST_F(EditorPianoroll, SnapshotOfTheEditorWithThePianoRollAndTheTrackList)
     editor.selection.selectNotes({notes.begin(), notes.begin() + 2}, bass);
     project->history.apply(toggle_solo{TrackHandle{12u}}, false);
     gui_test::pump_for(100);
-    gui_test::write_snapshot(editor, "editor_pianoroll_and_tracklist");
+    const auto image = gui_test::write_snapshot(editor, "editor_pianoroll_and_tracklist");
+    const auto inEditor = [this](juce::Component& c) { return editor.getLocalArea(&c, c.getLocalBounds()); };
+    const auto leftEdge = [&](juce::Component& row) {
+        const auto area = inEditor(row);
+        return image.getPixelAt(area.getX() + 1, area.getCentreY());
+    };
+
+    // The bass's row is current: the accent bar at its left edge, and no other row has one.
+    const auto& rows = editor.trackList.getContent().standardTracks.getRows();
+    const juce::Colour accent{0xff3c519b};
+    EXPECT_TRUE(gui_test::near_colour(leftEdge(*rows.at(0)), accent));
+    EXPECT_FALSE(gui_test::near_colour(leftEdge(*rows.at(1)), accent, 20));
+    // The lead's "S" is on, in its violet; the bass's is not.
+    const auto soloOn = juce::Colours::blueviolet.brighter(0.4f);
+    EXPECT_GT(gui_test::pixels_near(image, inEditor(rows.at(1)->getMuteSolo().soloButton()), soloOn, 12), 100);
+    EXPECT_EQ(gui_test::pixels_near(image, inEditor(rows.at(0)->getMuteSolo().soloButton()), soloOn, 12), 0);
+
+    // The piano roll shows the bass, its two selected notes outlined in white along their top.
+    const auto& f = editor.frame.get();
+    for (std::size_t i = 0; i < 2; ++i)
+    {
+        const auto r = pianoroll::note_rect(notes[i], f.wholeNoteWidth, f.pitchHeight);
+        const auto drawn = editor.getLocalArea(&grid(), juce::Rectangle<int>{r.x, r.y, r.width, r.height});
+        ASSERT_TRUE(image.getBounds().contains(drawn.getPosition())) << i;
+        EXPECT_TRUE(gui_test::near_colour(image.getPixelAt(drawn.getCentreX(), drawn.getY()), juce::Colours::white))
+            << i;
+    }
 }
 } // namespace
 } // namespace orbelane::music::ui

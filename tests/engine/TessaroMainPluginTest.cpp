@@ -40,7 +40,7 @@ constexpr double placementToleranceMs = 25.0;
 // ---------------------------------------------------------------------------------------------
 // What the plugin is
 
-TEST(TessaroMainPlugin, IsAStereoInstrumentWithMidiInAndOutAndNoEditorYet)
+TEST(TessaroMainPlugin, IsAStereoInstrumentWithMidiInAndOutAndAnEditor)
 {
     PluginHost host{bundle};
     const auto& description = host.description();

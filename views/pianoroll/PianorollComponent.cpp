@@ -28,11 +28,14 @@ PianorollComponent::PianorollComponent(Project& project_, CurrentTrack& currentT
     addAndMakeVisible(modeSwitch);
     projectChanged = project.changed.subscribe([this] { updateContentSize(); });
     frameChanged = frame.event.subscribe([this] {
+        // A content that shrinks under the view moves it, and the view writes that into the
+        // frame: the position the frame came with is the one to show.
+        const auto wanted = frame.get();
         updateContentSize();
-        applyViewPosition();
+        applyViewPosition(wanted);
     });
     updateContentSize();
-    applyViewPosition();
+    applyViewPosition(frame.get());
     // Only once construction is over does scrolling write the frame.
     juce::MessageManager::callAsync(guard.wrap([this] {
         viewport.onVisibleAreaChanged = [this](juce::Rectangle<int> area) { followViewport(area); };
@@ -91,9 +94,8 @@ void PianorollComponent::updateContentSize()
     content.setSize(width, pianoroll::content_height(f.pitchHeight));
 }
 
-void PianorollComponent::applyViewPosition()
+void PianorollComponent::applyViewPosition(const SongFrame& f)
 {
-    const auto& f = frame.get();
     viewport.setViewPosition(f.x, f.y);
     repaint();
 }

@@ -47,7 +47,7 @@ public:
 
 private:
     void updateContentSize();
-    void applyViewPosition();
+    void applyViewPosition(const SongFrame& f);
     void followViewport(juce::Rectangle<int> visibleArea);
 
     Project& project;

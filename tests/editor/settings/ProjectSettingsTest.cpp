@@ -232,7 +232,19 @@ TEST_F(ProjectSettingsTest, AKeyWithoutStepsShowsItsRootAndMode)
 TEST_F(ProjectSettingsTest, Snapshot)
 {
     show(96.5);
-    write_snapshot(*settings, "project-settings");
+    const auto image = write_snapshot(*settings, "project-settings");
+    const juce::Colour panel{0xff0e1848};
+    EXPECT_TRUE(near_colour(image.getPixelAt(5, 5), panel));
+    // Both labels, the key on its button and the tempo in its field are drawn; the "-" and "+"
+    // icons in their blue.
+    EXPECT_GT(pixels_unlike(image, {17, 34, 82, 12}, panel, 8), 20);
+    EXPECT_GT(pixels_unlike(image, {17, 79, 82, 12}, panel, 8), 10);
+    const auto keyButton = juce::Rectangle<int>{110, 21, 140, 36};
+    EXPECT_GT(pixels_near(image, keyButton, juce::Colours::white, 60), 20);
+    const auto field = juce::Rectangle<int>{135, 66, 90, 36}.reduced(4);
+    EXPECT_GT(pixels_unlike(image, field, image.getPixelAt(field.getX(), field.getCentreY()), 8), 20);
+    for (const auto& icon : {juce::Rectangle<int>{110, 66, 25, 36}, juce::Rectangle<int>{225, 66, 25, 36}})
+        EXPECT_GT(pixels_near(image, icon, juce::Colour{0xff3c519b}, 24), 5) << icon.toString();
 }
 } // namespace
 } // namespace orbelane::music::ui

@@ -203,14 +203,35 @@ TEST_F(ToolbarTest, ANewerVersionShowsTheUpdateButtonAndMakesRoomForIt)
 
 TEST_F(ToolbarTest, Snapshots)
 {
+    const juce::Colour bar{0xff0b1852};
+    const auto white = [](const juce::Image& image, const juce::Rectangle<int>& area) {
+        return pixels_near(image, area, juce::Colours::white, 60);
+    };
+    // The 36 x 33 buttons of the transport group at x, from its left.
+    const auto buttonAt = [](int groupX, int index) { return juce::Rectangle<int>{groupX + 36 * index, 18, 36, 33}; };
+
     build(true, refused_service(), 600);
-    write_snapshot(window, "toolbar-600");
+    const auto stopped = write_snapshot(window, "toolbar-600");
+    EXPECT_GT(pixels_unlike(stopped, {20, 22, 119, 25}, bar, 8), 200);
+    // The group at 246: a white triangle on play, whose middle is filled; the loop icon dark
+    // while looping is off, the link icon white while linked.
+    const auto play = buttonAt(246, 1);
+    EXPECT_GT(white(stopped, play), 50);
+    EXPECT_TRUE(near_colour(stopped.getPixelAt(play.getCentreX(), play.getCentreY()), juce::Colours::white, 60));
+    EXPECT_EQ(white(stopped, buttonAt(246, 2)), 0);
+    EXPECT_GT(white(stopped, {362, 18, 36, 33}), 10);
     toolbar.reset();
     shown.reset();
+
     build(false, refused_service(), 900);
     transport.playing = true;
     pump_for(100);
-    write_snapshot(window, "toolbar-900-playing-standalone");
+    const auto playing = write_snapshot(window, "toolbar-900-playing-standalone");
+    // The group at 396: two white bars on play with a gap in the middle; no link button.
+    const auto pause = buttonAt(396, 1);
+    EXPECT_GT(white(playing, pause), 50);
+    EXPECT_FALSE(near_colour(playing.getPixelAt(pause.getCentreX(), pause.getCentreY()), juce::Colours::white, 60));
+    EXPECT_EQ(pixels_unlike(playing, {512, 18, 36, 33}, bar, 2), 0);
 }
 } // namespace
 } // namespace orbelane::music::ui

@@ -10,12 +10,16 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <mutex>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 namespace orbelane::music::track_plugins
@@ -65,6 +69,29 @@ private:
     std::mutex mutex;
     std::vector<Request> requests;
 };
+
+// The local addresses of the sockets listening on the port, from the kernel's table of them: the
+// address getsockname gives, in network byte order (of an IPv6 table's, the first 32 bits).
+std::vector<std::uint32_t> listening_addresses(const char* table, int port)
+{
+    constexpr auto listening = "0A";
+    std::vector<std::uint32_t> addresses;
+    std::ifstream in(table);
+    std::string line;
+    std::getline(in, line); // the column titles
+    while (std::getline(in, line))
+    {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state;
+        fields >> slot >> local >> remote >> state;
+        const auto colon = local.rfind(':');
+        if (state != listening || colon == std::string::npos || std::stoi(local.substr(colon + 1), nullptr, 16) != port)
+            continue;
+        const auto address = local.substr(0, std::min<std::size_t>(colon, 8));
+        addresses.push_back(static_cast<std::uint32_t>(std::stoul(address, nullptr, 16)));
+    }
+    return addresses;
+}
 
 Json identify(const std::string& id)
 {
@@ -175,7 +202,13 @@ TEST_F(ConnectionsTest, CarriesEveryMessageBothWays)
 
 TEST_F(ConnectionsTest, ListensOnTheLoopbackInterfaceOnly)
 {
-    EXPECT_GT(connections.port(), 0);
+    ASSERT_GT(connections.port(), 0);
+    // The one socket listening on the port is bound to 127.0.0.1 itself, not to every interface,
+    // which a machine whose only interface is the loopback could not tell apart otherwise.
+    EXPECT_THAT(listening_addresses("/proc/net/tcp", connections.port()), ElementsAre(htonl(INADDR_LOOPBACK)));
+    EXPECT_THAT(listening_addresses("/proc/net/tcp6", connections.port()), IsEmpty());
+    juce::StreamingSocket otherLoopbackAddress;
+    EXPECT_FALSE(otherLoopbackAddress.connect("127.0.0.2", connections.port(), 500));
     for (const auto& address : juce::IPAddress::getAllAddresses())
     {
         if (address.isIPv6 || address == juce::IPAddress::local())

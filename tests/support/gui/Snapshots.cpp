@@ -53,4 +53,20 @@ bool near_colour(juce::Colour actual, juce::Colour expected, int tolerance)
     return near(actual.getRed(), expected.getRed()) && near(actual.getGreen(), expected.getGreen())
            && near(actual.getBlue(), expected.getBlue()) && near(actual.getAlpha(), expected.getAlpha());
 }
+int pixels_near(const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance)
+{
+    int count = 0;
+    const auto inside = area.getIntersection(image.getBounds());
+    for (int y = inside.getY(); y < inside.getBottom(); ++y)
+        for (int x = inside.getX(); x < inside.getRight(); ++x)
+            if (near_colour(image.getPixelAt(x, y), colour, tolerance))
+                ++count;
+    return count;
+}
+
+int pixels_unlike(const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance)
+{
+    const auto inside = area.getIntersection(image.getBounds());
+    return inside.getWidth() * inside.getHeight() - pixels_near(image, inside, colour, tolerance);
+}
 } // namespace orbelane::gui_test

@@ -22,4 +22,9 @@ juce::Colour blended(juce::Colour background, juce::Colour over);
 
 // Whether two colours differ by at most tolerance in every channel.
 bool near_colour(juce::Colour actual, juce::Colour expected, int tolerance = 1);
+
+// How many pixels of the area are near the colour, and how many are not: whether something (a
+// text, an icon) is drawn there in that colour, or at all on a plain background.
+int pixels_near(const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance = 1);
+int pixels_unlike(const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance = 1);
 } // namespace orbelane::gui_test

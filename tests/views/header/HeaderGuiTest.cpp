@@ -9,6 +9,7 @@
 #include "tests/support/gui/Mouse.h"
 #include "tests/support/gui/OnDesktop.h"
 #include "tests/support/gui/Snapshots.h"
+#include "tests/support/gui/XdoTool.h"
 #include "views/header/HeaderComponent.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@ namespace orbelane::music::ui
 namespace
 {
 using gui_test::Mouse;
+using gui_test::near_colour;
 
 constexpr int headerHeight = 122;
 
@@ -168,12 +170,70 @@ TEST_F(HeaderGui, ALoopHandleDraggedInTheScrolledHeaderPushesTheOtherEnd)
     EXPECT_EQ(project->history.getUndoStack().size(), 1u);
 }
 
+TEST_F(HeaderGui, DraggingTheSongViewNearTheHeadersEdgeScrollsIt)
+{
+    harness.frame.modify([](SongFrame& f) { f.x = 540; });
+    ASSERT_EQ(viewport().getViewPositionX(), 540);
+    auto& songContent = harness.header.getSongContent();
+    const auto inHeader = [&](float x) {
+        return songContent.getLocalPoint(&harness.header, juce::Point<float>{x, 70.0f});
+    };
+    // From beyond the song's end (content x 950), where a press selects nothing and no item is
+    // dragged, into the header's left 14 px, where every move scrolls by one pixel.
+    mouse.down(songContent, {950.0f, 50.0f});
+    mouse.dragTo(songContent, inHeader(200.0f));
+    ASSERT_EQ(frame().x, 540);
+    for (int step = 0; step < 20; ++step)
+        mouse.dragTo(songContent, inHeader(step % 2 == 0 ? 4.0f : 5.0f));
+    mouse.up(songContent, inHeader(5.0f));
+    EXPECT_EQ(frame().x, 520);
+    EXPECT_EQ(viewport().getViewPositionX(), frame().x);
+    EXPECT_EQ(harness.selection.get().index(), nothing_selected);
+    EXPECT_EQ(project->history.getUndoStack().size(), 0u);
+}
+
+TEST_F(HeaderGui, ADragHeldStillNearTheEdgeGoesOnScrolling)
+{
+    harness.frame.modify([](SongFrame& f) { f.x = 540; });
+    ASSERT_EQ(viewport().getViewPositionX(), 540);
+    // The repeat asks the X server whether the button is still down: real X input. Pressed
+    // beyond the song's end (content x 950), held 4 px from the header's left edge.
+    const auto window = gui_test::x_window_id(harness);
+    EXPECT_TRUE(gui_test::xdotool({"mousemove", "--sync", "--window", window, "410", "70", "mousedown", "1"}));
+    EXPECT_TRUE(gui_test::xdotool({"mousemove", "--sync", "--window", window, "200", "70"}));
+    EXPECT_TRUE(gui_test::xdotool({"mousemove", "--sync", "--window", window, "4", "70"}));
+    const auto scrolled = gui_test::pump_until([&] { return frame().x <= 500; }, 3000);
+    // Released whatever happened, so that no later case starts with the button down.
+    EXPECT_TRUE(gui_test::xdotool({"mouseup", "1"}));
+    EXPECT_TRUE(scrolled) << frame().x;
+    EXPECT_EQ(viewport().getViewPositionX(), frame().x);
+}
+
 TEST_F(HeaderGui, SnapshotWithSectionsChordsSelectionAndLoop)
 {
     harness.setSize(900, headerHeight);
     harness.selection.set(chord_selection({Path{0, 0, 1}}));
     harness.position = 4 * 10368 + 2592;
-    gui_test::write_snapshot(harness, "header_sections_chords_selection_loop");
+    const auto image = gui_test::write_snapshot(harness, "header_sections_chords_selection_loop");
+    const auto at = [&image](int x, int y) { return image.getPixelAt(x, y); };
+
+    // The song content 20 px down: the Verse opened, its name in the band; Am (0 to 260) and the
+    // selected F7 (260 to 520) in their quality colours, only F7 outlined along its top.
+    constexpr int content = 20;
+    EXPECT_GT(gui_test::pixels_unlike(image, {13, content, 60, 32}, at(200, content + 20), 8), 20);
+    EXPECT_TRUE(near_colour(at(20, content + 66), juce::Colour{0xffa03788}));
+    EXPECT_TRUE(near_colour(at(270, content + 66), juce::Colour{0xff36a09a}));
+    const auto outline = juce::Colours::white.withAlpha(juce::uint8{0x6b});
+    EXPECT_TRUE(near_colour(at(390, content + 31), gui_test::blended(at(130, content + 31), outline), 2));
+    EXPECT_FALSE(near_colour(at(130, content + 31), at(390, content + 31), 8));
+
+    // The timeline 81 px below: the play position's white line at x 552, the loop bar from 130
+    // to 390 and nothing of it beyond.
+    constexpr int timeline = content + 81;
+    EXPECT_TRUE(near_colour(at(552, timeline + 3), juce::Colours::white));
+    EXPECT_FALSE(near_colour(at(549, timeline + 3), juce::Colours::white, 60));
+    EXPECT_TRUE(near_colour(at(200, timeline + 10), juce::Colour{0xff233672}));
+    EXPECT_TRUE(near_colour(at(450, timeline + 10), juce::Colour{0xff0e1848}));
 }
 } // namespace
 } // namespace orbelane::music::ui

@@ -305,16 +305,66 @@ TEST_F(PianorollGui, ANoteIsColouredByTheChordAtItsStartWhateverPartIsRepainted)
 
 TEST_F(PianorollGui, SnapshotsOfTheViews)
 {
+    // Where the grid draws a note, in the harness's coordinates.
+    const auto drawnAt = [this](const Note& note) {
+        const auto& f = harness.frame.get();
+        const auto r = pianoroll::note_rect(note, f.wholeNoteWidth, f.pitchHeight);
+        return harness.getLocalArea(&grid(), juce::Rectangle<int>{r.x, r.y, r.width, r.height});
+    };
+    const auto topEdge = [](const juce::Image& image, juce::Rectangle<int> r) {
+        return image.getPixelAt(r.getCentreX(), r.getY());
+    };
+    const auto brightness = [](juce::Colour c) { return c.getRed() + c.getGreen() + c.getBlue(); };
+    const auto white = juce::Colours::white;
+    const auto whiteIn = [](const juce::Image& image, juce::Component& c, juce::Component& in) {
+        return gui_test::pixels_near(image, in.getLocalArea(&c, c.getLocalBounds()), juce::Colours::white, 60);
+    };
+    auto& modes = harness.pianoroll.getModeSwitch();
+
     harness.selection.selectNotes({bass_notes[1], bass_notes[2]}, bass);
-    gui_test::write_snapshot(harness, "pianoroll_bass_with_chords_and_other_tracks");
+    const auto bassView = gui_test::write_snapshot(harness, "pianoroll_bass_with_chords_and_other_tracks");
+    // The two selected bass notes outlined in white, the first one in its own colour.
+    EXPECT_TRUE(gui_test::near_colour(topEdge(bassView, drawnAt(bass_notes[1])), white));
+    EXPECT_TRUE(gui_test::near_colour(topEdge(bassView, drawnAt(bass_notes[2])), white));
+    EXPECT_FALSE(gui_test::near_colour(topEdge(bassView, drawnAt(bass_notes[0])), white, 60));
+    // The lead's first note (E, one quarter) shows lighter than its row after it.
+    const auto leadNote = drawnAt(Note{0, 2592, 64, 0.9f});
+    EXPECT_GT(brightness(bassView.getPixelAt(leadNote.getCentreX(), leadNote.getCentreY())),
+              brightness(bassView.getPixelAt(leadNote.getRight() + 20, leadNote.getCentreY())) + 30);
+    // Moving, not velocities: the move button's icon is the white one.
+    EXPECT_GT(whiteIn(bassView, modes.moveButton(), harness), 10);
+    EXPECT_EQ(whiteIn(bassView, modes.volumeButton(), harness), 0);
 
     harness.currentTrack.set(std::nullopt);
-    gui_test::write_snapshot(harness, "pianoroll_chord_track");
+    const auto chordView = gui_test::write_snapshot(harness, "pianoroll_chord_track");
+    // Am's voicing note A (57) is now a note of the edited track, outlined in its chord-tone
+    // colour; the bass notes show without outline.
+    const auto voicingNote = drawnAt(Note{0, 10368, 57, 0.7f});
+    EXPECT_TRUE(gui_test::near_colour(topEdge(chordView, voicingNote),
+                                      chordView.getPixelAt(voicingNote.getX(), voicingNote.getCentreY())));
+    EXPECT_GT(brightness(topEdge(chordView, voicingNote)), brightness(topEdge(bassView, voicingNote)) + 30);
+    EXPECT_FALSE(gui_test::near_colour(topEdge(chordView, drawnAt(bass_notes[1])), white, 60));
 
     harness.currentTrack.set(lead);
     harness.pianoroll.velocityMode.set(true);
-    harness.frame.modify([](SongFrame& f) { f.pitchHeight = 11.0f; });
-    gui_test::write_snapshot(harness, "pianoroll_lead_velocity_mode");
+    // Rows 11 px high, scrolled to the melody.
+    harness.frame.modify([](SongFrame& f) {
+        f.pitchHeight = 11.0f;
+        f.y = row_top(76, 11.0f);
+    });
+    // Zoomed out and scrolled at once: the view shows where the frame says, though the content
+    // shrank under the old position first.
+    EXPECT_EQ(harness.pianoroll.getViewport().getViewPositionY(), row_top(76, 11.0f));
+    EXPECT_EQ(harness.frame.get().y, row_top(76, 11.0f));
+    const auto leadView = gui_test::write_snapshot(harness, "pianoroll_lead_velocity_mode");
+    EXPECT_EQ(whiteIn(leadView, modes.moveButton(), harness), 0);
+    EXPECT_GT(whiteIn(leadView, modes.volumeButton(), harness), 10);
+    // The lead's first note (E, a chord tone of Am) outlined where the 11 px rows put it, the
+    // row above it without.
+    const auto leadE = drawnAt(Note{0, 2592, 64, 0.9f});
+    ASSERT_TRUE(harness.getLocalBounds().contains(leadE));
+    EXPECT_TRUE(gui_test::near_colour(topEdge(leadView, leadE), leadView.getPixelAt(leadE.getX(), leadE.getCentreY())));
+    EXPECT_FALSE(gui_test::near_colour(topEdge(leadView, leadE), leadView.getPixelAt(leadE.getCentreX(), leadE.getY() - 2), 20));
 }
 } // namespace
 } // namespace orbelane::music::ui::testing

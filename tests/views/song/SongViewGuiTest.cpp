@@ -1,3 +1,4 @@
+#include "model/NoteQueries.h"
 #include "model/Query.h"
 #include "model/SectionCommands.h"
 #include "model/SectionTree.h"
@@ -215,6 +216,34 @@ TEST_F(SongView, ClickingAChordSelectsItAndHandsItToThePalette)
     EXPECT_EQ(chords(), (std::set<Path>{{0, 1}}));
 }
 
+TEST_F(SongView, CtrlExtendsTheSelectionAsShiftDoes)
+{
+    for (const auto extend : {juce::ModifierKeys::shiftModifier, juce::ModifierKeys::ctrlModifier})
+    {
+        SCOPED_TRACE(extend == juce::ModifierKeys::shiftModifier ? "Shift" : "Ctrl");
+        mouse.click(view, {65, row});
+        mouse.holdKeys(view, extend);
+        mouse.click(view, {195, row});
+        EXPECT_EQ(chords(), (std::set<Path>{{0, 0}, {0, 1}}));
+        EXPECT_EQ(harness.chordsClicked.back(), std::nullopt);
+        mouse.click(view, {65, row});
+        EXPECT_EQ(chords(), (std::set<Path>{{0, 1}}));
+        // Where there is nothing, an extending click keeps the selection.
+        mouse.click(view, {1350, row});
+        EXPECT_EQ(chords(), (std::set<Path>{{0, 1}}));
+        mouse.holdKeys(view, {});
+
+        mouse.click(view, {200, band});
+        mouse.holdKeys(view, extend);
+        mouse.click(view, {650, band});
+        mouse.holdKeys(view, {});
+        EXPECT_EQ(sections(), (std::set<Path>{{0}, {1}}));
+        mouse.click(view, {1350, row});
+        EXPECT_EQ(harness.selection.get().index(), nothing_selected);
+        gui_test::pump_for(400); // no double click
+    }
+}
+
 TEST_F(SongView, ClicksOnSectionsAndEmptySpace)
 {
     // The empty part of the content row below a section selects that section.
@@ -325,6 +354,34 @@ TEST_F(SongView, AChordDragOfLessThanTenPixelsMovesNothing)
     mouse.drag(view, {325, row}, {317, row});
     EXPECT_FALSE(dragging());
     EXPECT_EQ(roots({0}), (std::vector<int>{9, 5, 7}));
+}
+
+TEST_F(SongView, WithNotesSelectedADragMovesNothing)
+{
+    auto withNotes = song_view_song();
+    constexpr std::uint32_t bass = 301;
+    withNotes.tracks.push_back(music::testing::track(bass, "Bass"));
+    std::get<Clips>(withNotes.sections[0].children).clipByTrack[bass] = {Note{0, 2592, 45, 0.8f}};
+    project.replaceSong(withNotes);
+    harness.selection.selectNotes(query<std::vector<Note>>(project.song, all_notes_in_track{bass}), bass);
+    const auto selected = harness.selection.get();
+    ASSERT_EQ(selected.index(), notes_selected);
+    const auto before = song();
+    const auto steps = undoSteps();
+
+    // From beyond the song's end, where a press selects nothing, over the chords and sections.
+    mouse.down(view, {1350, row});
+    for (const float x : {1300.0f, 1000.0f, 600.0f, 200.0f})
+    {
+        mouse.dragTo(view, {x, row});
+        EXPECT_FALSE(dragging()) << x;
+    }
+    mouse.up(view, {200, row});
+    gui_test::pump_until([this] { return !dragging(); });
+
+    EXPECT_EQ(song(), before);
+    EXPECT_EQ(undoSteps(), steps);
+    EXPECT_EQ(harness.selection.get(), selected);
 }
 
 TEST_F(SongView, ASectionDraggedIntoItsOwnChildIsRefused)

@@ -217,6 +217,15 @@ TEST_F(TimelineGui, PaintsRulerLoopPlayPositionAndInsertionPoint)
     // The point where no note could go is not drawn.
     harness.insertionHover.set(InsertionHoverPoint{6 * 10368 + 1296, false});
     EXPECT_TRUE(near_colour(pixel(gui_test::snapshot(harness), 796, 10), background));
+
+    // With looping off the region is still there but neither the bar nor its handles show:
+    // the handles' places show the bar lines under them.
+    project->history.apply(set_loop_region{{false, 10368, 31104}, {}}, false);
+    const auto off = gui_test::write_snapshot(harness, "timeline_looping_off");
+    EXPECT_TRUE(near_colour(pixel(off, 200, 14), background));
+    EXPECT_TRUE(near_colour(pixel(off, 130, 14), TimelineComponent::majorLineColour));
+    EXPECT_TRUE(near_colour(pixel(off, 390, 14), TimelineComponent::majorLineColour));
+    EXPECT_TRUE(near_colour(pixel(off, 552, 10), TimelineComponent::minorLineColour));
 }
 } // namespace
 } // namespace orbelane::music::ui

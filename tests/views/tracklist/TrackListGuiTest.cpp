@@ -1,3 +1,4 @@
+#include "editor/toolkit/IconButton.h"
 #include "editor/toolkit/PopupContainerComponent.h"
 #include "editor/toolkit/TessaroLookAndFeel.h"
 #include "model/CurrentTrack.h"
@@ -7,11 +8,13 @@
 #include "model/SelectionModel.h"
 #include "model/TrackCommands.h"
 #include "model/TrackQueries.h"
+#include "resources/Resources.h"
 #include "tests/support/gui/FakeOutputs.h"
 #include "tests/support/gui/Keyboard.h"
 #include "tests/support/gui/MessagePump.h"
 #include "tests/support/gui/Mouse.h"
 #include "tests/support/gui/OnDesktop.h"
+#include "tests/support/gui/PopupMenus.h"
 #include "tests/support/gui/Snapshots.h"
 #include "tests/model/SongBuilders.h"
 #include "views/tracklist/TrackListComponent.h"
@@ -47,6 +50,34 @@ std::unique_ptr<Project> project_with_tracks(const std::vector<std::string>& ins
     auto project = std::make_unique<Project>();
     project->replaceSong(song_of({leaf(4 * 10368)}, tracks));
     return project;
+}
+
+// What an instrument selector shows when its button carries that icon of the embedded set: a
+// button like its own, in its colours, at its size.
+juce::Image instrument_icon_as_shown(const char* icon, const InstrumentSelector& selector)
+{
+    const auto svg = resources::get(icon);
+    IconButton button{"Inst.", svg.data(), svg.size()};
+    apply_icon_button_colours(button);
+    button.setColour(juce::DrawableButton::textColourId, juce::Colour{0xff3c519b});
+    button.setSize(selector.getWidth(), selector.getHeight());
+    return gui_test::snapshot(button);
+}
+
+bool same_pixels(const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
+                return false;
+    return true;
+}
+
+bool shows_icon(InstrumentSelector& selector, const char* icon)
+{
+    return same_pixels(gui_test::snapshot(selector), instrument_icon_as_shown(icon, selector));
 }
 
 // A track list with the edit state an editor gives it, inside a popup container.
@@ -231,6 +262,96 @@ TEST_F(TrackListGui, SoloMuteAndEveryInstrumentKind)
     EXPECT_TRUE(harness.row(2).getMuteSolo().muteButton().getToggleState());
     const auto image = gui_test::write_snapshot(harness, "tracklist_solo_mute_current_instruments");
     EXPECT_EQ(image.getWidth(), 270);
+    // The accent bar marks the current track's row, the second standard one, and no other.
+    const auto accent = juce::Colour{0xff3c519b};
+    EXPECT_TRUE(gui_test::near_colour(image.getPixelAt(1, 2 * row_height + 69), accent));
+    EXPECT_FALSE(gui_test::near_colour(image.getPixelAt(1, row_height + 69), accent, 20));
+    EXPECT_FALSE(gui_test::near_colour(image.getPixelAt(1, 69), accent, 20));
+
+    struct Case
+    {
+        std::size_t row;
+        const char* icon;
+    };
+    // SoundFont, MIDI out, Track plugin, none.
+    for (const auto& c :
+         {Case{0, "headset_svg"}, Case{1, "evplug_svg"}, Case{2, "evplug_svg"}, Case{3, "morehoriz_svg"}})
+        EXPECT_TRUE(shows_icon(harness.row(c.row).getSelector(), c.icon)) << "row " << c.row << " " << c.icon;
+    EXPECT_TRUE(shows_icon(harness.trackList.getContent().chordTrack.getSelector(), "morehoriz_svg"));
+}
+
+TEST_F(TrackListGui, SAndMSwitchTheirTracksSoloAndMuteEachAsOneUndoStep)
+{
+    struct Case
+    {
+        const char* what;
+        TrackHandle track;
+        TrackMuteSoloControl& control;
+    };
+    const std::vector<Case> cases{
+        {"chord track", TrackHandle{}, harness.trackList.getContent().chordTrack.getMuteSolo()},
+        {"second track", TrackHandle{202}, harness.row(1).getMuteSolo()},
+    };
+    const auto settings = [this](const TrackHandle& track) {
+        return query<TrackSettings>(project->song, track_settings{track});
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        for (auto* button : {&c.control.soloButton(), &c.control.muteButton()})
+        {
+            const auto isSolo = button == &c.control.soloButton();
+            const auto state = [&] { return isSolo ? settings(c.track).solo : settings(c.track).mute; };
+            const auto steps = project->history.getUndoStack().size();
+            for (const auto expected : {true, false})
+            {
+                mouse.click(*button, button->getLocalBounds().getCentre().toFloat());
+                EXPECT_EQ(state(), expected) << button->getButtonText();
+                EXPECT_EQ(button->getToggleState(), expected) << button->getButtonText();
+                gui_test::pump_for(400); // no double click
+            }
+            EXPECT_EQ(project->history.getUndoStack().size(), steps + 2) << button->getButtonText();
+        }
+    }
+    // Neither touched another track.
+    for (const auto id : {201u, 203u, 204u})
+        EXPECT_FALSE(settings(id).solo || settings(id).mute) << id;
+}
+
+TEST_F(TrackListGui, AnInstrumentChosenFromARowsMenuGoesToItsTrackAndChangesTheIcon)
+{
+    DirectMidiOut direct;
+    outputs.outputs().registerDirectMidiOut(direct);
+    auto& selector = harness.row(1).getSelector();
+    ASSERT_TRUE(shows_icon(selector, "morehoriz_svg"));
+
+    auto& button = selector.getButton();
+    mouse.click(button, button.getLocalBounds().getCentre().toFloat());
+    ASSERT_TRUE(gui_test::choose_menu_item(mouse, "Tessaro Main Midi Out"));
+    EXPECT_TRUE(gui_test::pump_until([&] {
+        return query<TrackSettings>(project->song, track_settings{202}).instrument == DirectMidiOut::defaultId;
+    }));
+    EXPECT_EQ(project->history.getUndoStack().size(), 1u);
+    EXPECT_EQ(query<TrackSettings>(project->song, track_settings{201}).instrument, "fake_a");
+
+    // Away from the button, which would show its hover colours.
+    mouse.move(harness, harness.backgroundOf(harness.row(0)));
+    EXPECT_TRUE(gui_test::pump_until([&] { return shows_icon(harness.row(1).getSelector(), "evplug_svg"); }));
+}
+
+TEST_F(TrackListGui, ClickingTheChordTrackRowMakesItCurrentAndASecondClickClearsTheSelection)
+{
+    auto& chordTrack = harness.trackList.getContent().chordTrack;
+    harness.currentTrack.set(202);
+    harness.selection.set(section_selection({Path{0}}));
+    const auto background = harness.getLocalPoint(&chordTrack, juce::Point<float>{255.0f, 30.0f});
+    mouse.click(harness, background);
+    EXPECT_EQ(harness.currentTrack.get(), TrackHandle{});
+    EXPECT_EQ(harness.selection.get().index(), sections_selected);
+    gui_test::pump_for(500);
+    mouse.click(harness, background);
+    EXPECT_EQ(harness.currentTrack.get(), TrackHandle{});
+    EXPECT_EQ(harness.selection.get().index(), nothing_selected);
 }
 } // namespace
 } // namespace orbelane::music::ui

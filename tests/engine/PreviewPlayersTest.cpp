@@ -91,6 +91,42 @@ protected:
             player.hiResTimerCallback();
     }
 
+    // Runs the player's periods back to back on a thread of its own, as the timer would.
+    class TimerThread
+    {
+    public:
+        explicit TimerThread(ui::ChordPreviewPlayer& player)
+            : thread{[this, &player] {
+                  while (running)
+                  {
+                      player.hiResTimerCallback();
+                      ++periods;
+                  }
+              }}
+        {
+        }
+        ~TimerThread()
+        {
+            running = false;
+            thread.join();
+        }
+
+        // Waits until two more periods have begun, so that at least one ran whole.
+        bool playedAPeriod() const
+        {
+            const auto before = periods.load();
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds{10};
+            while (periods < before + 2 && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::yield();
+            return periods >= before + 2;
+        }
+
+    private:
+        std::atomic<bool> running{true};
+        std::atomic<int> periods{0};
+        std::thread thread;
+    };
+
     Project project;
     RecordedNotes recorded;
     int lowestPitchClass = 0;
@@ -351,32 +387,17 @@ INSTANTIATE_TEST_SUITE_P(
 // player it uses is never destroyed under it, and every pitch that sounded is ended.
 TEST_F(ChordPreviewTest, InstrumentChangesWhileTheTimerPlaysLeaveNoNoteHanging)
 {
-    std::atomic<bool> running{true};
-    std::atomic<int> periods{0};
-    std::thread timer{[&] {
-        while (running)
-        {
-            player.hiResTimerCallback();
-            ++periods;
-        }
-    }};
-    // The chord sounds before its instrument changes, so the change has notes to end.
-    const auto timerPlayedAPeriod = [&] {
-        const auto before = periods.load();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds{10};
-        while (periods < before + 2 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::yield();
-        return periods >= before + 2;
-    };
-    for (int i = 0; i < 300; ++i)
     {
-        player.play(i % 2 == 0 ? c_major : f_major);
-        EXPECT_TRUE(timerPlayedAPeriod()) << "chord " << i;
-        editChordTrack([i](TrackSettings& settings) { settings.instrument = i % 3 == 0 ? "organ" : "chords"; });
+        const TimerThread timer{player};
+        // The chord sounds before its instrument changes, so the change has notes to end.
+        for (int i = 0; i < 300; ++i)
+        {
+            player.play(i % 2 == 0 ? c_major : f_major);
+            EXPECT_TRUE(timer.playedAPeriod()) << "chord " << i;
+            editChordTrack([i](TrackSettings& settings) { settings.instrument = i % 3 == 0 ? "organ" : "chords"; });
+        }
+        player.stop();
     }
-    player.stop();
-    running = false;
-    timer.join();
     tick();
 
     std::map<std::pair<std::string, int>, int> sounding;
@@ -397,28 +418,14 @@ TEST_F(ChordPreviewTest, InstrumentChangesWhileTheTimerPlaysLeaveNoNoteHanging)
 // its start, which stays; never the new chord's start only for the click to end it.
 TEST_F(ChordPreviewTest, AChordClickedWhileTheTimerRunsIsHeard)
 {
-    std::atomic<bool> running{true};
-    std::atomic<int> periods{0};
-    std::thread timer{[&] {
-        while (running)
-        {
-            player.hiResTimerCallback();
-            ++periods;
-        }
-    }};
-    const auto waitForPeriods = [&] {
-        const auto before = periods.load();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds{10};
-        while (periods < before + 2 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::yield();
-    };
+    const TimerThread timer{player};
     std::map<int, int> sounding;
     // The period must fall between two steps of a click: rare, so many clicks.
     for (int i = 0; i < 10000; ++i)
     {
         const auto& chord = i % 2 == 0 ? c_major : f_major;
         player.play(chord);
-        waitForPeriods();
+        ASSERT_TRUE(timer.playedAPeriod()) << "chord " << i;
         for (const auto& event : recorded.take())
             sounding[event.pitch] += event.on ? 1 : -1;
         std::erase_if(sounding, [](const auto& entry) { return entry.second == 0; });
@@ -430,8 +437,6 @@ TEST_F(ChordPreviewTest, AChordClickedWhileTheTimerRunsIsHeard)
             break;
         }
     }
-    running = false;
-    timer.join();
 }
 
 class NotePreviewTest : public ::testing::Test

@@ -1,6 +1,7 @@
 #include "engine/SoundfontAudioSource.h"
 #include "tests/engine/TinySoundfont.h"
 #include "tests/support/UniqueTempFolder.h"
+#include "tests/support/TextLines.h"
 
 #include <gtest/gtest.h>
 
@@ -13,14 +14,7 @@ namespace orbelane::music
 {
 namespace
 {
-int lines_containing(const std::string& text, const std::string& part)
-{
-    int count = 0;
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);)
-        count += line.find(part) != std::string::npos ? 1 : 0;
-    return count;
-}
+using orbelane::testing::lines_containing;
 
 float rms_of_a_note(SoundfontAudioSource& source)
 {

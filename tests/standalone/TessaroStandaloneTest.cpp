@@ -10,6 +10,7 @@
 #include "tests/support/gui/OnDesktop.h"
 #include "tests/support/gui/PopupMenus.h"
 #include "tests/support/gui/Snapshots.h"
+#include "tests/support/TextLines.h"
 
 #include <gtest/gtest.h>
 
@@ -300,14 +301,7 @@ public:
     }
 };
 
-int lines_containing(const std::string& text, const std::string& part)
-{
-    int count = 0;
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);)
-        count += line.find(part) != std::string::npos ? 1 : 0;
-    return count;
-}
+using orbelane::testing::lines_containing;
 
 // The sound system without a card: ALSA reads a configuration that defines none.
 class WithoutSoundCard

@@ -72,14 +72,11 @@ void MidiOutputQueue::drainIntoBlock(juce::MidiBuffer& midiOut, const BlockWindo
 bool MidiOutputQueue::drainMessage(const juce::MidiMessage& message, juce::MidiBuffer& midiOut,
                                    const BlockWindow& block)
 {
-    if (sharedKeys == SharedKeys::endWithLastNote)
-    {
-        if (place_in_block(message.getTimeStamp(), is_note_off(message), block).verdict == Placement::Verdict::pending)
-            return false;
-        if (holdsBack(message))
-            return true;
-    }
-    return placeInBlock(message, midiOut, block);
+    const auto placement = place_in_block(message.getTimeStamp(), is_note_off(message), block);
+    if (sharedKeys == SharedKeys::endWithLastNote && placement.verdict != Placement::Verdict::pending
+        && holdsBack(message))
+        return true;
+    return follow(placement, message, midiOut);
 }
 
 bool MidiOutputQueue::holdsBack(const juce::MidiMessage& message)
@@ -100,7 +97,11 @@ bool MidiOutputQueue::holdsBack(const juce::MidiMessage& message)
 bool MidiOutputQueue::placeInBlock(const juce::MidiMessage& message, juce::MidiBuffer& midiOut,
                                    const BlockWindow& block)
 {
-    const auto placement = place_in_block(message.getTimeStamp(), is_note_off(message), block);
+    return follow(place_in_block(message.getTimeStamp(), is_note_off(message), block), message, midiOut);
+}
+
+bool MidiOutputQueue::follow(const Placement& placement, const juce::MidiMessage& message, juce::MidiBuffer& midiOut)
+{
     switch (placement.verdict)
     {
     case Placement::Verdict::play:

@@ -53,6 +53,8 @@ public:
 
 private:
     bool drainMessage(const juce::MidiMessage& message, juce::MidiBuffer& midiOut, const BlockWindow& block);
+    // Plays the message where its placement says; true when it is done with.
+    static bool follow(const Placement& placement, const juce::MidiMessage& message, juce::MidiBuffer& midiOut);
     // Counts the notes that hold each key; true for a note-off whose key another note holds.
     bool holdsBack(const juce::MidiMessage& message);
 

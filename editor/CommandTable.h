@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/toolkit/EditorCommandIds.h"
+#include "toolkit/EditorCommandIds.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -2,8 +2,8 @@
 
 #include "editor/EditState.h"
 #include "editor/MenuStyle.h"
-#include "editor/toolkit/EditorCommandIds.h"
-#include "editor/toolkit/ThrottledAction.h"
+#include "toolkit/EditorCommandIds.h"
+#include "toolkit/ThrottledAction.h"
 #include "model/Event.h"
 #include "model/juce/StandaloneFileHandling.h"
 

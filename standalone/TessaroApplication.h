@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/toolkit/ThisGuard.h"
+#include "toolkit/ThisGuard.h"
 #include "model/Project.h"
 #include "model/juce/StandaloneFileHandling.h"
 #include "platform/SingleInstance.h"

@@ -3,7 +3,7 @@
 // (snapping "none"), the loop region, the play position and the insertion point showing.
 // Painting goes into an image with the software renderer.
 
-#include "editor/toolkit/TessaroLookAndFeel.h"
+#include "toolkit/TessaroLookAndFeel.h"
 #include "engine/TransportControl.h"
 #include "model/Project.h"
 #include "model/SelectionModel.h"

@@ -1,10 +1,10 @@
 #include "editor/settings/BpmSelector.h"
 
-#include "editor/toolkit/Colours.h"
+#include "toolkit/Colours.h"
 #include "model/Query.h"
 #include "model/SongQueries.h"
 #include "model/TrackCommands.h"
-#include "editor/toolkit/ResourceIcons.h"
+#include "toolkit/ResourceIcons.h"
 
 #include <cmath>
 

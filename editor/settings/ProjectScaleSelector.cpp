@@ -1,7 +1,7 @@
 #include "editor/settings/ProjectScaleSelector.h"
 
 #include "editor/settings/ScaleSelection.h"
-#include "editor/toolkit/PopupContainerComponent.h"
+#include "toolkit/PopupContainerComponent.h"
 #include "model/KeySpelling.h"
 #include "model/Query.h"
 #include "model/ScaleQueries.h"

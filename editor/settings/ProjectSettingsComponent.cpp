@@ -1,6 +1,6 @@
 #include "editor/settings/ProjectSettingsComponent.h"
 
-#include "editor/toolkit/Colours.h"
+#include "toolkit/Colours.h"
 
 namespace orbelane::music::ui
 {

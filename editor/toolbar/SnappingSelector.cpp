@@ -1,7 +1,7 @@
 #include "editor/toolbar/SnappingSelector.h"
 
-#include "editor/toolkit/PopupContainerComponent.h"
-#include "editor/toolkit/ResourceIcons.h"
+#include "toolkit/PopupContainerComponent.h"
+#include "toolkit/ResourceIcons.h"
 
 namespace orbelane::music::ui
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/toolkit/IconTextButton.h"
+#include "toolkit/IconTextButton.h"
 #include "model/Observable.h"
 #include "model/Snapping.h"
 

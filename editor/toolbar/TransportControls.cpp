@@ -1,10 +1,10 @@
 #include "editor/toolbar/TransportControls.h"
 
-#include "editor/toolkit/TessaroLookAndFeel.h"
+#include "toolkit/TessaroLookAndFeel.h"
 #include "model/Query.h"
 #include "model/SongQueries.h"
 #include "model/TrackCommands.h"
-#include "editor/toolkit/ResourceIcons.h"
+#include "toolkit/ResourceIcons.h"
 
 namespace orbelane::music::ui
 {

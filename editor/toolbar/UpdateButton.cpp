@@ -1,8 +1,8 @@
 #include "editor/toolbar/UpdateButton.h"
 
-#include "editor/toolkit/TessaroLookAndFeel.h"
+#include "toolkit/TessaroLookAndFeel.h"
 #include "platform/Browser.h"
-#include "editor/toolkit/ResourceIcons.h"
+#include "toolkit/ResourceIcons.h"
 
 namespace orbelane::music::ui
 {

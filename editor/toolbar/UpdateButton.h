@@ -1,7 +1,7 @@
 #pragma once
 
 #include "editor/toolbar/UpdateCheck.h"
-#include "editor/toolkit/IconButton.h"
+#include "toolkit/IconButton.h"
 #include "model/Event.h"
 #include "model/Observable.h"
 

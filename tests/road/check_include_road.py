@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Fails when a source includes a file of a layer above its own.
 
-The layers run one way: model -> engine -> editor toolkit -> views -> editor -> plugins and
+The layers run one way: model -> engine -> toolkit -> views -> editor -> plugins and
 standalone. The platform stand-ins and the resources lie at the bottom beside the model, which
 stays free of JUCE; model/juce holds the model's JUCE-side files. Tests and benchmarks may
 include anything.
@@ -15,14 +15,14 @@ import sys
 import tempfile
 
 # (folder, rank, group): a file may include a file of a lower rank or of its own group. The
-# most specific folder wins, so editor/toolkit is not editor.
+# most specific folder wins, so model/juce is not model.
 LAYERS = [
     ("model", 0, "model"),
     ("platform", 0, "platform"),
     ("resources", 0, "resources"),
     ("model/juce", 1, "model/juce"),
     ("engine", 2, "engine"),
-    ("editor/toolkit", 3, "editor/toolkit"),
+    ("toolkit", 3, "toolkit"),
     ("views", 4, "views"),
     ("editor", 5, "editor"),
     ("trackplugin", 6, "trackplugin"),
@@ -84,13 +84,14 @@ def self_test():
         # (including file, included file, wrong way)
         ("model/Song.h", "model/Ids.h", False),
         ("engine/Player.cpp", "model/Song.h", False),
-        ("views/View.cpp", "editor/toolkit/Colours.h", False),
+        ("views/View.cpp", "toolkit/Colours.h", False),
         ("editor/Editor.cpp", "views/View.h", False),
         ("trackplugin/Plugin.cpp", "editor/Editor.h", False),
         ("model/Song.cpp", "engine/Player.h", True),
         ("model/Song.cpp", "platform/Clock.h", True),
         ("engine/Player.cpp", "views/View.h", True),
-        ("editor/toolkit/Colours.cpp", "editor/Editor.h", True),
+        ("toolkit/Colours.cpp", "editor/Editor.h", True),
+        ("toolkit/Colours.cpp", "views/View.h", True),
         ("views/View.cpp", "editor/Editor.h", True),
         ("trackplugin/Plugin.cpp", "standalone/App.h", True),
         ("engine/Player.cpp", "../editor/Editor.h", True),

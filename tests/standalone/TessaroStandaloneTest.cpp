@@ -1,4 +1,4 @@
-#include "editor/toolkit/EditorCommandIds.h"
+#include "toolkit/EditorCommandIds.h"
 #include "model/Query.h"
 #include "model/SongQueries.h"
 #include "model/juce/ProjectFile.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/toolkit/LambdaViewport.h"
+#include "toolkit/LambdaViewport.h"
 #include "engine/TransportControl.h"
 #include "model/Event.h"
 #include "model/Observable.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "editor/toolkit/LambdaViewport.h"
-#include "editor/toolkit/ThisGuard.h"
+#include "toolkit/LambdaViewport.h"
+#include "toolkit/ThisGuard.h"
 #include "engine/ChordPreviewPlayer.h"
 #include "engine/Outputs.h"
 #include "model/Event.h"

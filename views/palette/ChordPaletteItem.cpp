@@ -1,6 +1,6 @@
 #include "views/palette/ChordPaletteItem.h"
 
-#include "editor/toolkit/Colours.h"
+#include "toolkit/Colours.h"
 #include "model/Scales.h"
 #include "views/song/ChordLabel.h"
 #include "views/song/DragDescriptions.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/toolkit/Animated.h"
+#include "toolkit/Animated.h"
 #include "engine/ChordPreviewPlayer.h"
 #include "model/ChordPalette.h"
 #include "model/ChordSymbols.h"

@@ -1,7 +1,7 @@
 #include "views/palette/ModeSelector.h"
 
-#include "editor/toolkit/PopupContainerComponent.h"
-#include "editor/toolkit/ResourceIcons.h"
+#include "toolkit/PopupContainerComponent.h"
+#include "toolkit/ResourceIcons.h"
 #include "model/KeySpelling.h"
 #include "model/Scales.h"
 

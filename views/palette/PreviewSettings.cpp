@@ -1,7 +1,7 @@
 #include "views/palette/PreviewSettings.h"
 
-#include "editor/toolkit/PopupContainerComponent.h"
-#include "editor/toolkit/ResourceIcons.h"
+#include "toolkit/PopupContainerComponent.h"
+#include "toolkit/ResourceIcons.h"
 
 #include <utility>
 #include <vector>

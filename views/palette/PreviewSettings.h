@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/toolkit/IconTextButton.h"
+#include "toolkit/IconTextButton.h"
 #include "engine/ChordPreviewPlayer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

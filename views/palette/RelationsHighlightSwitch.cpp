@@ -1,7 +1,7 @@
 #include "views/palette/RelationsHighlightSwitch.h"
 
-#include "editor/toolkit/PopupContainerComponent.h"
-#include "editor/toolkit/ResourceIcons.h"
+#include "toolkit/PopupContainerComponent.h"
+#include "toolkit/ResourceIcons.h"
 #include "views/palette/PaletteTarget.h"
 
 namespace orbelane::music::ui

@@ -1,6 +1,6 @@
 #include "views/pianoroll/EditingModeSwitch.h"
 
-#include "editor/toolkit/TessaroLookAndFeel.h"
+#include "toolkit/TessaroLookAndFeel.h"
 #include "resources/Resources.h"
 
 #include <span>

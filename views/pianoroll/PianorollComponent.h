@@ -1,7 +1,7 @@
 #pragma once
 
-#include "editor/toolkit/LambdaViewport.h"
-#include "editor/toolkit/ThisGuard.h"
+#include "toolkit/LambdaViewport.h"
+#include "toolkit/ThisGuard.h"
 #include "engine/NotePreviewPlayer.h"
 #include "model/CurrentTrack.h"
 #include "model/Event.h"

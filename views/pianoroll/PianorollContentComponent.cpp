@@ -1,8 +1,8 @@
 #include "views/pianoroll/PianorollContentComponent.h"
 
-#include "editor/toolkit/Colours.h"
-#include "editor/toolkit/EditorCommandIds.h"
-#include "editor/toolkit/PopupContainerComponent.h"
+#include "toolkit/Colours.h"
+#include "toolkit/EditorCommandIds.h"
+#include "toolkit/PopupContainerComponent.h"
 #include "model/ChordQueries.h"
 #include "model/KeySpelling.h"
 #include "model/NoteCommands.h"

@@ -1,6 +1,6 @@
 #include "views/song/SectionSettings.h"
 
-#include "editor/toolkit/Colours.h"
+#include "toolkit/Colours.h"
 #include "model/Query.h"
 #include "model/SectionCommands.h"
 #include "model/SectionQueries.h"

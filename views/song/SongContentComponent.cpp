@@ -1,6 +1,6 @@
 #include "views/song/SongContentComponent.h"
 
-#include "editor/toolkit/Colours.h"
+#include "toolkit/Colours.h"
 #include "model/Query.h"
 #include "model/ScaleQueries.h"
 #include "model/SectionQueries.h"

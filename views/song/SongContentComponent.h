@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/toolkit/ThisGuard.h"
+#include "toolkit/ThisGuard.h"
 #include "model/Event.h"
 #include "model/Gesture.h"
 #include "model/Observable.h"

@@ -1,7 +1,7 @@
 #include "views/song/SongContextMenu.h"
 
-#include "editor/toolkit/EditorCommandIds.h"
-#include "editor/toolkit/PopupContainerComponent.h"
+#include "toolkit/EditorCommandIds.h"
+#include "toolkit/PopupContainerComponent.h"
 #include "model/Query.h"
 #include "model/SectionCommands.h"
 #include "model/SectionQueries.h"

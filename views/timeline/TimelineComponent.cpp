@@ -3,7 +3,7 @@
 #include "model/Query.h"
 #include "model/SongQueries.h"
 #include "model/TrackCommands.h"
-#include "editor/toolkit/Colours.h"
+#include "toolkit/Colours.h"
 
 #include <cmath>
 

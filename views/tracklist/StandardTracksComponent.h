@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/toolkit/ThisGuard.h"
+#include "toolkit/ThisGuard.h"
 #include "engine/Outputs.h"
 #include "model/CurrentTrack.h"
 #include "model/Event.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/toolkit/IconTextButton.h"
+#include "toolkit/IconTextButton.h"
 #include "engine/Outputs.h"
 #include "model/CurrentTrack.h"
 #include "model/Observable.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "editor/toolkit/IconTextButton.h"
-#include "editor/toolkit/ThisGuard.h"
+#include "toolkit/IconTextButton.h"
+#include "toolkit/ThisGuard.h"
 #include "engine/Outputs.h"
 #include "model/CurrentTrack.h"
 #include "model/Event.h"

@@ -1,8 +1,8 @@
 #include "views/tracklist/TrackWidgets.h"
 
-#include "editor/toolkit/IconColouring.h"
-#include "editor/toolkit/PopupContainerComponent.h"
-#include "editor/toolkit/TessaroLookAndFeel.h"
+#include "toolkit/IconColouring.h"
+#include "toolkit/PopupContainerComponent.h"
+#include "toolkit/TessaroLookAndFeel.h"
 #include "model/Query.h"
 #include "model/TrackCommands.h"
 #include "model/TrackQueries.h"

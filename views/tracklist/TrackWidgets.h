@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/toolkit/IconButton.h"
+#include "toolkit/IconButton.h"
 #include "engine/Outputs.h"
 #include "model/Gesture.h"
 #include "model/Project.h"

@@ -1,6 +1,6 @@
 #include "editor/clip/MidiClipComponent.h"
 
-#include "editor/toolkit/TessaroLookAndFeel.h"
+#include "toolkit/TessaroLookAndFeel.h"
 #include "model/NoteQueries.h"
 #include "model/Query.h"
 #include "platform/TempFolder.h"

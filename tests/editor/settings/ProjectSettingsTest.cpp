@@ -1,8 +1,8 @@
 #include "editor/settings/ProjectSettingsComponent.h"
 #include "editor/settings/ScaleSelection.h"
 
-#include "editor/toolkit/PopupContainerComponent.h"
-#include "editor/toolkit/TessaroLookAndFeel.h"
+#include "toolkit/PopupContainerComponent.h"
+#include "toolkit/TessaroLookAndFeel.h"
 #include "model/Query.h"
 #include "model/ScaleQueries.h"
 #include "model/SongQueries.h"

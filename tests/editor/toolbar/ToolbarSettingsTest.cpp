@@ -1,8 +1,8 @@
 #include "editor/toolbar/ChordSymbolisationSwitch.h"
 #include "editor/toolbar/SnappingSelector.h"
 
-#include "editor/toolkit/PopupContainerComponent.h"
-#include "editor/toolkit/TessaroLookAndFeel.h"
+#include "toolkit/PopupContainerComponent.h"
+#include "toolkit/TessaroLookAndFeel.h"
 #include "tests/support/gui/MessagePump.h"
 #include "tests/support/gui/Mouse.h"
 #include "tests/support/gui/OnDesktop.h"

@@ -1,7 +1,7 @@
 #include "editor/toolbar/Toolbar.h"
 
-#include "editor/toolkit/PopupContainerComponent.h"
-#include "editor/toolkit/TessaroLookAndFeel.h"
+#include "toolkit/PopupContainerComponent.h"
+#include "toolkit/TessaroLookAndFeel.h"
 #include "model/Query.h"
 #include "model/SongQueries.h"
 #include "model/TrackCommands.h"

@@ -1,5 +1,5 @@
-#include "editor/toolkit/PopupContainerComponent.h"
-#include "editor/toolkit/TessaroLookAndFeel.h"
+#include "toolkit/PopupContainerComponent.h"
+#include "toolkit/TessaroLookAndFeel.h"
 #include "model/KeySpelling.h"
 #include "model/Project.h"
 #include "model/Scales.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "editor/toolkit/EditorCommandIds.h"
-#include "editor/toolkit/PopupContainerComponent.h"
-#include "editor/toolkit/TessaroLookAndFeel.h"
+#include "toolkit/EditorCommandIds.h"
+#include "toolkit/PopupContainerComponent.h"
+#include "toolkit/TessaroLookAndFeel.h"
 #include "engine/NotePreviewPlayer.h"
 #include "engine/Outputs.h"
 #include "model/CurrentTrack.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "editor/EditorMenu.h"
-#include "editor/toolkit/PopupContainerComponent.h"
-#include "editor/toolkit/TessaroLookAndFeel.h"
+#include "toolkit/PopupContainerComponent.h"
+#include "toolkit/TessaroLookAndFeel.h"
 #include "model/Clipboard.h"
 #include "model/CurrentTrack.h"
 #include "model/Observable.h"

@@ -1,5 +1,5 @@
-#include "editor/toolkit/PopupContainerComponent.h"
-#include "editor/toolkit/TessaroLookAndFeel.h"
+#include "toolkit/PopupContainerComponent.h"
+#include "toolkit/TessaroLookAndFeel.h"
 #include "model/NoteQueries.h"
 #include "model/Query.h"
 #include "model/SongQueries.h"

@@ -1,4 +1,4 @@
-#include "editor/toolkit/PopupContainerComponent.h"
+#include "toolkit/PopupContainerComponent.h"
 
 #include <stdexcept>
 #include <utility>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "editor/toolkit/ComponentWatchdog.h"
-#include "editor/toolkit/ThisGuard.h"
+#include "toolkit/ComponentWatchdog.h"
+#include "toolkit/ThisGuard.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

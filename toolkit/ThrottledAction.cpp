@@ -1,4 +1,4 @@
-#include "editor/toolkit/ThrottledAction.h"
+#include "toolkit/ThrottledAction.h"
 
 #include <cmath>
 #include <utility>

@@ -1,6 +1,6 @@
-#include "editor/toolkit/IconButton.h"
-#include "editor/toolkit/IconTextButton.h"
-#include "editor/toolkit/TessaroLookAndFeel.h"
+#include "toolkit/IconButton.h"
+#include "toolkit/IconTextButton.h"
+#include "toolkit/TessaroLookAndFeel.h"
 
 #include "resources/Resources.h"
 #include "tests/support/gui/Snapshots.h"

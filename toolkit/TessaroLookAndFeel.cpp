@@ -1,4 +1,4 @@
-#include "editor/toolkit/TessaroLookAndFeel.h"
+#include "toolkit/TessaroLookAndFeel.h"
 
 #include "resources/Resources.h"
 

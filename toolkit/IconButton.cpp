@@ -1,6 +1,6 @@
-#include "editor/toolkit/IconButton.h"
+#include "toolkit/IconButton.h"
 
-#include "editor/toolkit/IconColouring.h"
+#include "toolkit/IconColouring.h"
 
 namespace orbelane::music::ui
 {

@@ -1,4 +1,4 @@
-#include "editor/toolkit/Colours.h"
+#include "toolkit/Colours.h"
 
 #include "model/Scales.h"
 

@@ -1,4 +1,4 @@
-#include "editor/toolkit/ComponentWatchdog.h"
+#include "toolkit/ComponentWatchdog.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "editor/toolkit/ThisGuard.h"
+#include "toolkit/ThisGuard.h"
 
 #include <gtest/gtest.h>
 

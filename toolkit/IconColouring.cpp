@@ -1,4 +1,4 @@
-#include "editor/toolkit/IconColouring.h"
+#include "toolkit/IconColouring.h"
 
 #include <stdexcept>
 

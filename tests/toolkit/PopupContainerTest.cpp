@@ -1,4 +1,4 @@
-#include "editor/toolkit/PopupContainerComponent.h"
+#include "toolkit/PopupContainerComponent.h"
 
 #include "tests/support/gui/MessagePump.h"
 #include "tests/support/gui/Mouse.h"

@@ -1,6 +1,6 @@
-#include "editor/toolkit/IconTextButton.h"
+#include "toolkit/IconTextButton.h"
 
-#include "editor/toolkit/IconColouring.h"
+#include "toolkit/IconColouring.h"
 
 #include <algorithm>
 #include <cmath>

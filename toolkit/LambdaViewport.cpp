@@ -1,4 +1,4 @@
-#include "editor/toolkit/LambdaViewport.h"
+#include "toolkit/LambdaViewport.h"
 
 void LambdaViewport::visibleAreaChanged(const juce::Rectangle<int>& newVisibleArea)
 {

@@ -1,5 +1,5 @@
-#include "editor/toolkit/Animated.h"
-#include "editor/toolkit/ThrottledAction.h"
+#include "toolkit/Animated.h"
+#include "toolkit/ThrottledAction.h"
 
 #include "tests/support/gui/MessagePump.h"
 

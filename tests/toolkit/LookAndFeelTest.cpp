@@ -1,5 +1,5 @@
-#include "editor/toolkit/Colours.h"
-#include "editor/toolkit/TessaroLookAndFeel.h"
+#include "toolkit/Colours.h"
+#include "toolkit/TessaroLookAndFeel.h"
 
 #include "tests/support/gui/Snapshots.h"
 

@@ -1,7 +1,7 @@
-#include "editor/toolkit/Animated.h"
-#include "editor/toolkit/ComponentWatchdog.h"
-#include "editor/toolkit/LambdaViewport.h"
-#include "editor/toolkit/ThrottledAction.h"
+#include "toolkit/Animated.h"
+#include "toolkit/ComponentWatchdog.h"
+#include "toolkit/LambdaViewport.h"
+#include "toolkit/ThrottledAction.h"
 
 #include "tests/support/gui/MessagePump.h"
 

@@ -1,4 +1,4 @@
-#include "editor/toolkit/EditorCommandIds.h"
+#include "toolkit/EditorCommandIds.h"
 
 namespace orbelane::music::ui
 {

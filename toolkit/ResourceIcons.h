@@ -1,7 +1,7 @@
 #pragma once
 
-#include "editor/toolkit/IconButton.h"
-#include "editor/toolkit/IconTextButton.h"
+#include "toolkit/IconButton.h"
+#include "toolkit/IconTextButton.h"
 #include "resources/Resources.h"
 
 #include <string_view>

@@ -31,6 +31,7 @@ using testing::identify;
 using testing::is_readable;
 using testing::new_instance_id;
 using testing::next_message;
+using testing::next_track_list;
 using testing::nothing_arrives;
 using testing::pump_for;
 using testing::pump_until;
@@ -54,12 +55,15 @@ protected:
         outputs = std::make_unique<Outputs>(project, std::move(owned));
     }
 
+    // Connected and identified, with the track list that identifying always brings already read:
+    // it is sent from the message thread some time after the connection counts as identified.
     std::unique_ptr<RawPeer> identifiedPeer(const std::string& id)
     {
         auto peer = std::make_unique<RawPeer>(link->connections().port());
         EXPECT_TRUE(peer->isConnected());
         peer->send(identify(id));
         EXPECT_TRUE(pump_until([&] { return link->isConnected(id); }));
+        next_track_list(*peer);
         skipTrackLists(*peer);
         return peer;
     }

@@ -46,10 +46,6 @@ private:
 class SoundfontReverb
 {
 public:
-    // How long the reverb of the loudest sound stays audible after the sound ends: until it
-    // has fallen 110 dB, below the last bit of 16-bit audio.
-    static constexpr double tailSeconds = 2.0;
-
     // Not the audio thread: sizes the delay lines for the rate.
     void prepare(double sampleRate);
     void reset();

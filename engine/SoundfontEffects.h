@@ -91,6 +91,6 @@ private:
     EffectSends sends;
     SoundfontReverb reverb;
     SoundfontChorus chorus;
-    juce::AudioBuffer<float> scratch; // the effects' mono send
+    juce::AudioBuffer<float> scratch; // the reverb's send and the chorus's
 };
 } // namespace orbelane::music

@@ -7,22 +7,20 @@ namespace orbelane::music
 {
 namespace
 {
-// FluidSynth's default reverb (room size 0.2, damping 0, width 0.5, level 0.9) is a feedback
-// delay network of its own; JUCE's Freeverb at those numbers rings three times as loud and
-// dies a fifth sooner. These give FluidSynth's level and its decay of about a second, as
-// measured against FluidSynth's own render. Freeverb takes the send on both inputs, as
-// FluidSynth's reverb takes its mono send.
-juce::Reverb::Parameters fluidsynth_reverb()
-{
-    juce::Reverb::Parameters parameters;
-    parameters.roomSize = 0.42f;
-    parameters.damping = 0.0f;
-    parameters.width = 0.5f;
-    parameters.wetLevel = 0.27f;
-    parameters.dryLevel = 0.0f;
-    parameters.freezeMode = 0.0f;
-    return parameters;
-}
+// The delay lines' lengths in samples at 48 kHz: primes, so that their echoes seldom meet.
+constexpr std::array<int, 8> reverbLineLengthsAt48k{2591, 2903, 3251, 3593, 3907, 4229, 4567, 4903};
+constexpr double reverbDecaySeconds = 0.96; // to -60 dB
+// Left takes the sum of the lines, right this signed sum, which is orthogonal to it.
+constexpr std::array<float, 8> reverbRightSigns{1.0f, -1.0f, -1.0f, 1.0f, 1.0f, -1.0f, -1.0f, 1.0f};
+// The send enters the lines with these signs, which no row of the mixing matrix has, so that
+// the first pass does not gather it into one line.
+constexpr std::array<float, 8> reverbInputSigns{1.0f, 1.0f, -1.0f, 1.0f, -1.0f, -1.0f, 1.0f, -1.0f};
+// FluidSynth's width of 0.5: each side takes three quarters of its own sum and a quarter of the
+// other's.
+constexpr float reverbWidth = 0.5f;
+// Sets the level: the tail of an impulse carries 0.42 of the impulse's energy into each side,
+// as FluidSynth's default reverb's does.
+constexpr float reverbLevel = 0.2459f;
 
 constexpr int chorusVoices = 3;
 constexpr double chorusSpeedHz = 0.3;
@@ -36,12 +34,80 @@ constexpr double twoPi = juce::MathConstants<double>::twoPi;
 
 enum ScratchChannel
 {
-    reverbLeft,
-    reverbRight,
-    sendChannel,
+    reverbSend,
+    chorusSend,
     scratchChannels
 };
+
+// Mixes the lines' outputs losslessly: the 8-point Walsh-Hadamard transform, scaled to keep
+// their energy.
+void mix_lines(std::array<float, 8>& values)
+{
+    for (std::size_t half = 1; half < values.size(); half *= 2)
+        for (std::size_t start = 0; start < values.size(); start += 2 * half)
+            for (auto i = start; i < start + half; ++i)
+            {
+                const auto a = values[i];
+                const auto b = values[i + half];
+                values[i] = a + b;
+                values[i + half] = a - b;
+            }
+    const auto scale = 1.0f / std::sqrt(static_cast<float>(values.size()));
+    for (auto& value : values)
+        value *= scale;
+}
 } // namespace
+
+void SoundfontReverb::prepare(double sampleRate)
+{
+    for (std::size_t i = 0; i < lines.size(); ++i)
+    {
+        const auto length = std::max(1, juce::roundToInt(reverbLineLengthsAt48k[i] * sampleRate / 48000.0));
+        lines[i].samples.assign(static_cast<std::size_t>(length), 0.0f);
+        lines[i].feedback = static_cast<float>(std::pow(10.0, -3.0 * length / sampleRate / reverbDecaySeconds));
+    }
+    reset();
+}
+
+void SoundfontReverb::reset()
+{
+    for (auto& line : lines)
+    {
+        std::fill(line.samples.begin(), line.samples.end(), 0.0f);
+        line.position = 0;
+    }
+}
+
+void SoundfontReverb::processAdding(const float* send, float* left, float* right, int numSamples)
+{
+    if (lines.front().samples.empty())
+        return;
+    const auto ownSide = reverbLevel * (reverbWidth / 2.0f + 0.5f);
+    const auto otherSide = reverbLevel * (1.0f - reverbWidth) / 2.0f;
+    std::array<float, numLines> values{};
+    for (auto i = 0; i < numSamples; ++i)
+    {
+        auto sumLeft = 0.0f;
+        auto sumRight = 0.0f;
+        for (std::size_t line = 0; line < lines.size(); ++line)
+        {
+            const auto value = lines[line].samples[lines[line].position];
+            sumLeft += value;
+            sumRight += reverbRightSigns[line] * value;
+            values[line] = lines[line].feedback * value;
+        }
+        left[i] += ownSide * sumLeft + otherSide * sumRight;
+        right[i] += ownSide * sumRight + otherSide * sumLeft;
+        mix_lines(values);
+        for (std::size_t line = 0; line < lines.size(); ++line)
+        {
+            auto& delay = lines[line];
+            delay.samples[delay.position] = values[line] + reverbInputSigns[line] * send[i];
+            if (++delay.position == delay.samples.size())
+                delay.position = 0;
+        }
+    }
+}
 
 void SoundfontChorus::prepare(double sampleRate)
 {
@@ -94,15 +160,11 @@ float SoundfontChorus::delayed(double delaySamples) const
     return line[first] + fraction * (line[second] - line[first]);
 }
 
-SoundfontEffects::SoundfontEffects() : scratch(scratchChannels, maxRun)
-{
-    reverb.setParameters(fluidsynth_reverb());
-}
+SoundfontEffects::SoundfontEffects() : scratch(scratchChannels, maxRun) {}
 
 void SoundfontEffects::prepare(double sampleRate)
 {
-    // After the parameters: a new rate takes them at once, without a ramp from the old ones.
-    reverb.setSampleRate(sampleRate);
+    reverb.prepare(sampleRate);
     chorus.prepare(sampleRate);
     reset();
 }
@@ -123,25 +185,20 @@ void SoundfontEffects::process(float* left, float* right, int numSamples)
     jassert(numSamples <= maxRun);
     if (numSamples <= 0 || (sends.reverb <= 0.0f && sends.chorus <= 0.0f))
         return;
-    auto* reverbL = scratch.getWritePointer(reverbLeft);
-    auto* reverbR = scratch.getWritePointer(reverbRight);
-    auto* send = scratch.getWritePointer(sendChannel);
-    juce::FloatVectorOperations::add(send, left, right, numSamples);
+    // The lines' tails would otherwise end in denormals, which cost many times a normal sample.
+    const juce::ScopedNoDenormals noDenormals;
+    auto* reverbInput = scratch.getWritePointer(reverbSend);
+    auto* chorusInput = scratch.getWritePointer(chorusSend);
+    // Both sends are taken from the dry sound before either effect adds to it.
+    juce::FloatVectorOperations::add(chorusInput, left, right, numSamples);
     if (sends.reverb > 0.0f)
-    {
-        juce::FloatVectorOperations::multiply(reverbL, send, sends.reverb, numSamples);
-        juce::FloatVectorOperations::copy(reverbR, reverbL, numSamples);
-        reverb.processStereo(reverbL, reverbR, numSamples);
-    }
+        juce::FloatVectorOperations::multiply(reverbInput, chorusInput, sends.reverb, numSamples);
     if (sends.chorus > 0.0f)
     {
-        juce::FloatVectorOperations::multiply(send, sends.chorus, numSamples);
-        chorus.processAdding(send, left, right, numSamples);
+        juce::FloatVectorOperations::multiply(chorusInput, sends.chorus, numSamples);
+        chorus.processAdding(chorusInput, left, right, numSamples);
     }
     if (sends.reverb > 0.0f)
-    {
-        juce::FloatVectorOperations::add(left, reverbL, numSamples);
-        juce::FloatVectorOperations::add(right, reverbR, numSamples);
-    }
+        reverb.processAdding(reverbInput, left, right, numSamples);
 }
 } // namespace orbelane::music

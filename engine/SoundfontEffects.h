@@ -2,6 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
 #include <vector>
 
 namespace orbelane::music
@@ -38,6 +39,32 @@ private:
     double sweepSamples = 0.0;
 };
 
+// FluidSynth's reverb at its default settings, as its impulse response shows it: eight delay
+// lines of 54 to 102 ms, mixed into one another after each pass, that give the first echo after
+// 54 ms and then die away evenly over all frequencies, by 60 dB in 0.96 s; left and right take
+// uncorrelated sums of the lines and are spread at width 0.5.
+class SoundfontReverb
+{
+public:
+    // Not the audio thread: sizes the delay lines for the rate.
+    void prepare(double sampleRate);
+    void reset();
+    // Adds the reverb of the mono send to left and right.
+    void processAdding(const float* send, float* left, float* right, int numSamples);
+
+private:
+    static constexpr int numLines = 8;
+
+    struct DelayLine
+    {
+        std::vector<float> samples;
+        std::size_t position = 0;
+        float feedback = 0.0f;
+    };
+
+    std::array<DelayLine, numLines> lines;
+};
+
 // The reverb and chorus of one SoundFont source, run on its dry sound outside FluidSynth,
 // whose own effects stage allocates in every block.
 class SoundfontEffects
@@ -62,8 +89,8 @@ public:
 
 private:
     EffectSends sends;
-    juce::Reverb reverb;
+    SoundfontReverb reverb;
     SoundfontChorus chorus;
-    juce::AudioBuffer<float> scratch; // the reverb's two inputs, then the chorus's send
+    juce::AudioBuffer<float> scratch; // the reverb's send and the chorus's
 };
 } // namespace orbelane::music

@@ -177,9 +177,11 @@ void TessaroMainAudioProcessor::syncWithHostTransport()
     hostWasPlaying = isPlaying;
 }
 
+// The piano's release and its reverb ring on after the last note-off: after the loudest chord,
+// for 1.95 s until they fall below the quietest step of 16-bit audio.
 double TessaroMainAudioProcessor::getTailLengthSeconds() const
 {
-    return 0.0;
+    return 2.0;
 }
 
 bool TessaroMainAudioProcessor::acceptsMidi() const

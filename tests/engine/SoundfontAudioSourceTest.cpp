@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -133,8 +134,9 @@ struct Stereo
 };
 
 // FluidSynth on its own, set up as the source sets it up but with its own effects on or off,
-// playing one note from noteOnSample to noteOffSample. Not in real time: its effects allocate.
-Stereo fluidsynth_note(bool effects, double sampleRate, int key, std::pair<int, int> noteSamples, int numSamples)
+// playing the keys from noteOnSample to noteOffSample. Not in real time: its effects allocate.
+Stereo fluidsynth_notes(bool effects, double sampleRate, const std::vector<int>& keys, std::pair<int, int> noteSamples,
+                        int numSamples)
 {
     const auto [noteOnSample, noteOffSample] = noteSamples;
     auto* settings = new_fluid_settings();
@@ -152,9 +154,11 @@ Stereo fluidsynth_note(bool effects, double sampleRate, int key, std::pair<int, 
         rendered = sample;
     };
     renderUntil(noteOnSample);
-    fluid_synth_noteon(synth, 0, key, 100);
+    for (const auto key : keys)
+        fluid_synth_noteon(synth, 0, key, 100);
     renderUntil(noteOffSample);
-    fluid_synth_noteoff(synth, 0, key);
+    for (const auto key : keys)
+        fluid_synth_noteoff(synth, 0, key);
     renderUntil(numSamples);
     delete_fluid_synth(synth);
     delete_fluid_settings(settings);
@@ -218,17 +222,33 @@ INSTANTIATE_TEST_SUITE_P(RatesAndBlockSizes, SoundfontTiming,
                          ::testing::Combine(::testing::Values(44100.0, 48000.0, 96000.0, 192000.0),
                                             ::testing::Values(64, 250, 1024)));
 
-// The effects run outside FluidSynth, so the tail is measured against FluidSynth's own effects:
-// a short note on the piano, whose reverb outlasts its release, with the dry sound taken away.
-TEST(SoundfontAudioSource, TheTailOfAShortNoteCarriesReverbLikeFluidSynthsOwn)
+struct ReverbTailCase
+{
+    const char* name;
+    std::vector<int> keys;
+    int noteOffSample; // the note-on is at sample 64
+};
+
+void PrintTo(const ReverbTailCase& tailCase, std::ostream* out)
+{
+    *out << tailCase.name;
+}
+
+class SoundfontReverbTail : public ::testing::TestWithParam<ReverbTailCase>
+{
+};
+
+// The effects run outside FluidSynth, so their sound is measured against FluidSynth's own: a
+// short piano chord, with the dry sound taken away. A single note would not do: a reverb's
+// response to a few harmonics depends on where they fall among its resonances, which differ
+// between any two reverbs by several dB; six notes spread over three octaves even that out.
+TEST_P(SoundfontReverbTail, IsAsLoudAsFluidSynthsOwnReverbThroughoutTheTail)
 {
     const auto sampleRate = 48000.0;
     constexpr int blockSize = 512;
-    constexpr int key = 60;
-    // On FluidSynth's 64-sample grid, so that FluidSynth alone plays them at the same samples;
-    // the note lasts about 0.3 s.
+    // On FluidSynth's 64-sample grid, so that FluidSynth alone plays them at the same samples.
     constexpr int noteOnSample = 64;
-    constexpr int noteOffSample = 28 * blockSize;
+    const auto& [name, keys, noteOffSample] = GetParam();
     const auto numSamples = static_cast<int>(1.6 * sampleRate) / blockSize * blockSize;
 
     const auto source = loaded_source(sampleRate, blockSize);
@@ -237,8 +257,11 @@ TEST(SoundfontAudioSource, TheTailOfAShortNoteCarriesReverbLikeFluidSynthsOwn)
     const auto origin = 1'000'000.0;
     const auto timeOfSample = [&](double sample) { return origin + sample * 1000.0 / sampleRate; };
     // The source starts a note a sample after its time and ends it a sample before.
-    source->noteOn(key, 100, timeOfSample(noteOnSample - 0.5));
-    source->noteOff(key, timeOfSample(noteOffSample + 1.5));
+    for (const auto key : keys)
+    {
+        source->noteOn(key, 100, timeOfSample(noteOnSample - 0.5));
+        source->noteOff(key, timeOfSample(noteOffSample + 1.5));
+    }
     for (auto start = 0; start < numSamples; start += blockSize)
     {
         buffer.clear();
@@ -248,29 +271,36 @@ TEST(SoundfontAudioSource, TheTailOfAShortNoteCarriesReverbLikeFluidSynthsOwn)
         ours.left.insert(ours.left.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + blockSize);
         ours.right.insert(ours.right.end(), buffer.getReadPointer(1), buffer.getReadPointer(1) + blockSize);
     }
-    const auto dry = fluidsynth_note(false, sampleRate, key, {noteOnSample, noteOffSample}, numSamples);
-    const auto reference = fluidsynth_note(true, sampleRate, key, {noteOnSample, noteOffSample}, numSamples);
+    const auto dry = fluidsynth_notes(false, sampleRate, keys, {noteOnSample, noteOffSample}, numSamples);
+    const auto reference = fluidsynth_notes(true, sampleRate, keys, {noteOnSample, noteOffSample}, numSamples);
 
-    const auto level = [&](const Stereo& sound, double from, double to) {
-        return rms(sound.seconds(sampleRate, from, to));
+    const auto decibels = [&](const Stereo& sound, double from, double to) {
+        return juce::Decibels::gainToDecibels(rms(sound.seconds(sampleRate, from, to)), -200.0);
     };
-    // 0.6 to 1.2 s after the note-off: the piano's release has faded, the reverb has not.
-    const auto tailFrom = noteOffSample / sampleRate + 0.6;
-    const auto tailTo = tailFrom + 0.6;
-    EXPECT_LT(level(dry, tailFrom, tailTo), level(reference, tailFrom, tailTo) / 3.0) << "the window cannot tell a dry piano";
-    // Freeverb beside FluidSynth's own reverb, which is built otherwise: within 3 dB, while the
-    // note sounds and in the tail; a missing, doubled or misjudged send lands well outside.
+    const auto noteOff = noteOffSample / sampleRate;
+    EXPECT_LT(decibels(dry, noteOff + 0.6, noteOff + 0.8), decibels(reference, noteOff + 0.6, noteOff + 0.8) - 10.0)
+        << "the tail cannot tell a dry piano";
+    // While the chord sounds and in every tenth of a second of the tail, until it has fallen by
+    // 50 dB: within 2 dB. A reverb that builds up, decays or ends otherwise lands well outside.
     const auto ourEffects = ours.minus(dry);
     const auto referenceEffects = reference.minus(dry);
-    for (const auto& [from, to] : {std::pair{0.1, 0.3}, {tailFrom, tailTo}})
+    std::vector<std::pair<double, double>> windows{{0.06, noteOff}};
+    for (auto from = noteOff; from < noteOff + 0.75; from += 0.1)
+        windows.emplace_back(from, from + 0.1);
+    for (const auto& [from, to] : windows)
     {
         SCOPED_TRACE(::testing::Message() << from << " s to " << to << " s");
-        EXPECT_GT(level(ourEffects, from, to), level(referenceEffects, from, to) / std::sqrt(2.0));
-        EXPECT_LT(level(ourEffects, from, to), level(referenceEffects, from, to) * std::sqrt(2.0));
+        EXPECT_NEAR(decibels(ourEffects, from, to), decibels(referenceEffects, from, to), 2.0);
     }
     // The dry sound is FluidSynth's, sample for sample, until the reverb's first echo.
-    EXPECT_LT(level(ourEffects, 0.0, 0.02), 1e-7);
+    EXPECT_LT(rms(ourEffects.seconds(sampleRate, 0.0, 0.05)), 1e-7);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    PianoChords, SoundfontReverbTail,
+    ::testing::Values(ReverbTailCase{"SixteenthNoteC", {48, 55, 60, 64, 67, 72}, 64 + 93 * 64},
+                      ReverbTailCase{"DottedEighthNoteF", {41, 53, 57, 60, 65, 69}, 64 + 225 * 64}),
+    [](const auto& info) { return std::string{info.param.name}; });
 
 TEST(SoundfontAudioSource, ReadsTheEffectSendsOfTheSoundfontFromFluidSynth)
 {

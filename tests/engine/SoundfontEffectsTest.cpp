@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cmath>
+#include <span>
 #include <vector>
 
 namespace orbelane::music
@@ -71,6 +72,22 @@ FluidSynthChorus fluidsynth_chorus(int numBlocks)
     return sound;
 }
 
+// The power of a signal at a frequency, through a Hann window over the whole signal.
+double power_at(std::span<const float> signal, double hz)
+{
+    const auto step = juce::MathConstants<double>::twoPi * hz / effectsRate;
+    const auto size = static_cast<double>(signal.size());
+    double real = 0.0;
+    double imaginary = 0.0;
+    for (std::size_t i = 0; i < signal.size(); ++i)
+    {
+        const auto window = 0.5 - 0.5 * std::cos(juce::MathConstants<double>::twoPi * static_cast<double>(i) / size);
+        real += window * signal[i] * std::cos(step * static_cast<double>(i));
+        imaginary += window * signal[i] * std::sin(step * static_cast<double>(i));
+    }
+    return (real * real + imaginary * imaginary) / size;
+}
+
 // The chorus made outside FluidSynth, fed FluidSynth's dry sound with the send that FluidSynth
 // gives it, is as loud as FluidSynth's own chorus and spread as wide.
 TEST(SoundfontEffects, TheChorusMatchesFluidSynthsOwn)
@@ -114,6 +131,39 @@ TEST(SoundfontEffects, TheChorusMatchesFluidSynthsOwn)
     };
     EXPECT_LT(correlation(reference.chorus), -0.8);
     EXPECT_LT(correlation(ours), -0.8);
+}
+
+// The chorus sweeps its delays by fractions of a sample: of a steady tone it makes the tone, its
+// pitch swaying by less than 1 %, and nothing else. Delays that jumped in whole samples would
+// spread noise all over the spectrum.
+TEST(SoundfontEffects, TheChorusOfAToneAddsNoNoise)
+{
+    constexpr double toneHz = 1000.0;
+    SoundfontEffects effects;
+    effects.prepare(effectsRate);
+    effects.setSends({0.0f, 0.5f});
+    const auto numSamples = static_cast<std::size_t>(2 * effectsRate) / effectsBlock * effectsBlock;
+    std::vector<float> tone(numSamples);
+    for (std::size_t i = 0; i < numSamples; ++i)
+        tone[i] = 0.5f * static_cast<float>(std::sin(juce::MathConstants<double>::twoPi * toneHz * static_cast<double>(i) / effectsRate));
+    auto left = tone;
+    auto right = tone;
+    for (std::size_t start = 0; start < numSamples; start += effectsBlock)
+        effects.process(&left[start], &right[start], effectsBlock);
+    for (std::size_t i = 0; i < numSamples; ++i)
+        left[i] -= tone[i];
+
+    // One second once the delays are full, a quarter of the sweep.
+    const auto chorus = std::span<const float>{left}.subspan(static_cast<std::size_t>(effectsRate));
+    double atTone = 0.0;
+    for (auto hz = toneHz - 20.0; hz <= toneHz + 20.0; hz += 1.0)
+        atTone += power_at(chorus, hz);
+    double elsewhere = 0.0;
+    for (auto hz = 100.0; hz < 20000.0; hz += 100.0)
+        if (std::abs(hz - toneHz) > 50.0)
+            elsewhere += power_at(chorus, hz) * 100.0;
+    // Linear interpolation leaves it near -65 dB; whole samples, near -27 dB.
+    EXPECT_LT(10.0 * std::log10(elsewhere / atTone), -50.0);
 }
 
 TEST(SoundfontEffects, WithoutSendsTheSoundPassesUnchanged)

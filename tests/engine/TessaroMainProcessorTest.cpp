@@ -473,5 +473,36 @@ TEST_F(TessaroMainOnManualClock, ABypassedMainFollowsEveryRateChangeAndPlaysAtTh
     EXPECT_NEAR(*pitch, 440.0, 2.0);
 }
 
+// A host may stop calling a plugin once its input has been silent for the tail it reports: the
+// piano's release and reverb after a chord as loud as the piano plays must have died away by
+// then, down to the quietest step of 16-bit audio.
+TEST_F(TessaroMainOnManualClock, TheReportedTailOutlastsThePianosReverb)
+{
+    processor.project.replaceSong(testing::single_note_song("built_in_grand_piano", 60, durations::whole_note));
+    const std::vector<int> keys{24, 36, 43, 48, 55, 60, 64, 67, 72, 76, 84, 96};
+    for (const auto key : keys)
+        processor.outputs.noteOn("built_in_grand_piano", key, 1.0f, clock.now + 5.0);
+    const auto noteOffMs = clock.now + 505.0;
+    for (const auto key : keys)
+        processor.outputs.noteOff("built_in_grand_piano", key, noteOffMs);
+    const auto silence = juce::Decibels::decibelsToGain(-96.0f);
+    juce::AudioBuffer<float> audio(2, blockSize);
+    juce::MidiBuffer midi;
+    auto loudest = 0.0f;
+    auto lastAudibleMs = 0.0;
+    for (auto b = 0; b < 400; ++b)
+    {
+        clock.now += 10.0;
+        midi.clear();
+        processor.processBlock(audio, midi);
+        loudest = std::max(loudest, audio.getMagnitude(0, blockSize));
+        if (audio.getMagnitude(0, blockSize) >= silence)
+            lastAudibleMs = clock.now;
+    }
+    const auto tail = (lastAudibleMs - noteOffMs) / 1000.0;
+    EXPECT_GT(loudest, 0.25f) << "not a loud chord";
+    EXPECT_GE(processor.getTailLengthSeconds(), tail);
+    EXPECT_LT(processor.getTailLengthSeconds(), tail + 0.5);
+}
 } // namespace
 } // namespace orbelane::music

@@ -89,7 +89,7 @@ juce::PopupMenu EditorMenu::getMenuForIndex(int menuIndex, const juce::String&)
 void EditorMenu::addCommands(juce::PopupMenu& menu, std::initializer_list<juce::CommandID> ids)
 {
     for (const auto id : ids)
-        menu.addCommandItem(&commandManager, id);
+        add_command_item(menu, commandManager, id);
 }
 
 juce::PopupMenu EditorMenu::fileMenu()

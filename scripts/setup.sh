@@ -11,7 +11,7 @@ packages=(
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
     libgl-dev libgtk-3-dev libwebkit2gtk-4.0-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth xdotool timgm6mb-soundfont fonts-dejavu-core
+    xvfb xauth xdotool openbox timgm6mb-soundfont fonts-dejavu-core
     clang libclang-rt-14-dev
     python3-mido python3-xlib shared-mime-info desktop-file-utils
 )

@@ -58,6 +58,11 @@ void TessaroApplication::MainWindow::closeButtonPressed()
     juce::JUCEApplication::getInstance()->systemRequestedQuit();
 }
 
+void TessaroApplication::MainWindow::focusGained(FocusChangeType)
+{
+    content.editor.grabKeyboardFocus();
+}
+
 void TessaroApplication::initialise(const juce::String& commandLine)
 {
     if (!has_graphical_display())

@@ -4,6 +4,7 @@
 #include "model/Project.h"
 #include "model/juce/StandaloneFileHandling.h"
 #include "platform/SingleInstance.h"
+#include "standalone/FocusAfterDialogs.h"
 #include "standalone/TessaroStandalone.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -25,9 +26,14 @@ public:
         ~MainWindow() override;
 
         void closeButtonPressed() override;
+        // The window takes the keyboard focus itself when it gets the focus with no component
+        // of it to return it to, as at the start. The shortcuts listen on the editor, so the
+        // editor takes it over.
+        void focusGained(FocusChangeType cause) override;
 
         juce::OpenGLContext openGLContext;
         orbelane::music::ui::TessaroStandalone content;
+        orbelane::music::ui::FocusAfterDialogs focusAfterDialogs{content.editor};
     };
 
     const juce::String getApplicationName() override { return "Tessaro"; }

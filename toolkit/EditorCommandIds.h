@@ -39,6 +39,11 @@ enum EditorCommandId : juce::CommandID
     audioSettings = 28,
 };
 
+// Appends the command's item: its name, its enabled state and its first key. JUCE's own command
+// items list every key bound to the command, which makes a menu of the zoom commands, with their
+// several keys for "+", run off the window.
+void add_command_item(juce::PopupMenu& menu, juce::ApplicationCommandManager& commandManager, juce::CommandID id);
+
 // Appends a separator, Cut, Copy, Paste, a separator, Delete and a separator.
 void add_edit_command_items(juce::PopupMenu& menu, juce::ApplicationCommandManager& commandManager);
 } // namespace orbelane::music::ui

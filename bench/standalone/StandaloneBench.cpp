@@ -1,9 +1,10 @@
 // What a user of Tessaro waits for, each until the window has painted the result: the program's
 // start with a long song (64 sections, 16 tracks, the argument's notes on each track), opening a
 // 12 MB project as File > Open does, and a second start of the program that hands its file to
-// the running one. The running program is the application object itself in this process, so its
-// start is timed from the application's creation to its first painted window; the second start
-// is the real program, timed from its launch.
+// the running one; and what the program costs doing nothing with its window open. The running
+// program is the application object itself in this process, so its start is timed from the
+// application's creation to its first painted window; the second start and the idle program
+// are the real program, in processes of their own.
 #include "bench/support/BigSong.h"
 #include "model/juce/ProjectFile.h"
 #include "standalone/TessaroApplication.h"
@@ -11,11 +12,21 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -196,11 +207,95 @@ void BM_SecondStartHandOver(benchmark::State& state)
         state.ResumeTiming();
     }
 }
+// The real program, started as a user starts it with a file, for as long as this lives; what it
+// prints is dropped.
+class ProgramProcess
+{
+public:
+    explicit ProgramProcess(const juce::File& song)
+    {
+        std::string program = TESSARO_APP_FILE;
+        std::string path = song.getFullPathName().toStdString();
+        char* arguments[] = {program.data(), path.data(), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        if (posix_spawn(&pid, program.c_str(), &actions, nullptr, arguments, environ) != 0)
+            pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+
+    ~ProgramProcess()
+    {
+        if (pid > 0)
+        {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+
+    bool started() const { return pid > 0; }
+
+    // The CPU time of all its threads so far: user and system time from /proc/<pid>/stat.
+    double cpuSeconds() const
+    {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        // The fields after the command name, which is in parentheses and may hold blanks.
+        std::istringstream fields(line.substr(line.rfind(')') + 2));
+        std::string field;
+        // utime and stime are the 12th and 13th fields after the name.
+        for (int i = 0; i < 11; ++i)
+            fields >> field;
+        double user = 0.0;
+        double system = 0.0;
+        fields >> user >> system;
+        return (user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    }
+
+private:
+    pid_t pid = -1;
+};
+
+// Whether a window with this title showed within the timeout, asked of the X server.
+bool window_shows(const juce::String& title, int timeoutSeconds)
+{
+    const auto command = "timeout " + juce::String(timeoutSeconds) + " xdotool search --sync --onlyvisible --name '^"
+                         + title + "$' >/dev/null";
+    return std::system(command.toRawUTF8()) == 0;
+}
+
+// Each iteration is a second of the program idle with its window open, a long song in it: no
+// playback, no input, after its start has settled. Counted is the CPU time of all its threads,
+// the OpenGL renderer's included, as a share of one core. The program runs in a process of its
+// own, with its own message loop, which sleeps until something happens.
+void BM_IdleWindow(benchmark::State& state)
+{
+    constexpr int showTimeoutSeconds = 60;
+    constexpr auto settle = std::chrono::seconds(2);
+    const ProgramProcess program(folders().songFile("idle", 1000));
+    if (!program.started() || !window_shows("idle", showTimeoutSeconds))
+    {
+        state.SkipWithError("the program's window never showed");
+        return;
+    }
+    std::this_thread::sleep_for(settle);
+
+    const auto cpuBefore = program.cpuSeconds();
+    const auto wallBefore = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wallBefore;
+    state.counters["core_percent"] = 100.0 * (program.cpuSeconds() - cpuBefore) / wall.count();
+}
 } // namespace
 
 BENCHMARK(BM_StartToFirstPaint)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_OpenLargeProject)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_SecondStartHandOver)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(BM_IdleWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 // The application and its window need JUCE's message thread: this one.
 int main(int argc, char** argv)

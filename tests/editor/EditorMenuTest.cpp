@@ -234,6 +234,27 @@ TEST(EditorMenuBar, WithAProjectDocumentOffersItsCommandsAndTheRecentProjectsTha
     folder.deleteRecursively();
 }
 
+TEST(EditorMenuBar, EveryCommandItemShowsTheOneKeyOfTheTable)
+{
+    Project documentProject;
+    juce::PropertySet settings;
+    StandaloneFileHandling document(documentProject, settings);
+    EditFixture fixture(&document);
+    int commandItems = 0;
+    for (int index = 0; index < 4; ++index)
+    {
+        const auto menu = fixture.menu->getMenuForIndex(index, {});
+        for (juce::PopupMenu::MenuItemIterator items(menu); items.next();)
+            if (const auto& item = items.getItem(); item.commandManager != nullptr)
+            {
+                ++commandItems;
+                const auto& expected = expected_table.at(static_cast<std::size_t>(item.itemID - 1));
+                EXPECT_EQ(item.shortcutKeyDescription.toStdString(), expected.key) << expected.shortName;
+            }
+    }
+    EXPECT_EQ(commandItems, 23);
+}
+
 TEST(EditorMenuBar, EditCommandItemsOfContextMenusShareTheTable)
 {
     EditFixture fixture;

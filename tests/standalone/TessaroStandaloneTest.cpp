@@ -397,6 +397,27 @@ TEST(TessaroStandaloneWindow, TheFileMenuHoldsTheProjectCommands)
     gui_test::pump_for(100);
 }
 
+TEST(TessaroStandaloneWindow, TheViewMenuShowsOneKeyPerCommandAndFitsInTheWindow)
+{
+    Standalone standalone;
+    gui_test::OnDesktop onDesktop(standalone.content, {50, 50, 900, 600});
+    gui_test::Mouse mouse;
+    auto* view = gui_test::find_menu_item("View");
+    ASSERT_NE(view, nullptr);
+
+    mouse.click(*view, view->getLocalBounds().getCentre().toFloat());
+
+    ASSERT_TRUE(gui_test::pump_until([] { return gui_test::find_menu_item("Zoom In (Horizontal)") != nullptr; }));
+    auto& menuWindow = *gui_test::find_menu_item("Zoom In (Horizontal)")->getTopLevelComponent();
+    gui_test::pump_for(200);
+    gui_test::write_snapshot(menuWindow, "standalone_view_menu");
+    // The longest entry with its one key, "Zoom In (Horizontal)   ctrl + +", and the margins.
+    EXPECT_LT(menuWindow.getWidth(), 300);
+    EXPECT_LE(menuWindow.getScreenBounds().getRight(), standalone.content.getScreenBounds().getRight());
+    juce::PopupMenu::dismissAllActiveMenus();
+    gui_test::pump_for(100);
+}
+
 // The save prompt, once it shows.
 juce::AlertWindow* showing_alert()
 {

@@ -620,17 +620,17 @@ void PianorollContentComponent::showContextMenu(const juce::MouseEvent& event)
     insertionHover.setIfChanged(hoverAt(event));
 
     juce::PopupMenu menu;
-    menu.addCommandItem(&commandManager, EditorCommandId::findMatchingChords);
+    add_command_item(menu, commandManager, EditorCommandId::findMatchingChords);
     add_edit_command_items(menu, commandManager);
     juce::PopupMenu transpose;
-    transpose.addCommandItem(&commandManager, EditorCommandId::transposeUp);
-    transpose.addCommandItem(&commandManager, EditorCommandId::transposeDown);
+    add_command_item(transpose, commandManager, EditorCommandId::transposeUp);
+    add_command_item(transpose, commandManager, EditorCommandId::transposeDown);
     transpose.addSeparator();
-    transpose.addCommandItem(&commandManager, EditorCommandId::octaveUp);
-    transpose.addCommandItem(&commandManager, EditorCommandId::octaveDown);
+    add_command_item(transpose, commandManager, EditorCommandId::octaveUp);
+    add_command_item(transpose, commandManager, EditorCommandId::octaveDown);
     menu.addSubMenu("Transpose", transpose, selection.selectedNotes().has_value());
     menu.addSeparator();
-    menu.addCommandItem(&commandManager, EditorCommandId::selectAllNotes);
+    add_command_item(menu, commandManager, EditorCommandId::selectAllNotes);
 
     show_popup_menu(std::move(menu), *this, guard.wrap([this] { insertionHover.clear(); }));
     insertionHover.setIfChanged(hoverAt(event));

@@ -80,7 +80,7 @@ juce::PopupMenu SongContextMenu::sectionMenu(const std::set<Path>& sections)
     menu.addItem("Wrap In New Section", wrappable, false,
                  guarded([this, sections] { project.history.apply(wrap_in_new_section{sections}, false); }));
     menu.addSeparator();
-    menu.addCommandItem(&commandManager, EditorCommandId::selectAllSections);
+    add_command_item(menu, commandManager, EditorCommandId::selectAllSections);
     return menu;
 }
 
@@ -88,7 +88,7 @@ juce::PopupMenu SongContextMenu::emptyMenu()
 {
     juce::PopupMenu menu;
     menu.addItem("New Section", guarded([this] { project.history.apply(new_section_at_root{}, false); }));
-    menu.addCommandItem(&commandManager, EditorCommandId::selectAllSections);
+    add_command_item(menu, commandManager, EditorCommandId::selectAllSections);
     menu.addSeparator();
     add_edit_command_items(menu, commandManager);
     return menu;

@@ -42,7 +42,24 @@ TimelineComponent::~TimelineComponent() = default;
 
 void TimelineComponent::timerCallback()
 {
+    // Every repaint renders a whole frame of the window; most ticks change nothing shown.
+    auto now = shown();
+    if (lastShown == now)
+        return;
+    lastShown = std::move(now);
     repaint();
+}
+
+TimelineComponent::Shown TimelineComponent::shown() const
+{
+    const auto wholeNoteWidth = frame.get().wholeNoteWidth;
+    const auto& hover = insertionHover.get();
+    return {x_of(transport.getPosition(), wholeNoteWidth),
+            loopRegion(),
+            query<MusicalTime>(project.song, song_length{}),
+            wholeNoteWidth,
+            snapping.get(),
+            hover && hover->canInsert ? std::optional(hover->time) : std::nullopt};
 }
 
 LoopRegion TimelineComponent::loopRegion() const

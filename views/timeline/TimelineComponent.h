@@ -13,13 +13,14 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <optional>
 
 namespace orbelane::music::ui
 {
 // The strip under the song content view: beat and bar lines up to the song's end, the loop
 // region as a bar whose ends and body the user drags, the play position and the piano roll's
-// insertion point. Its owner runs the timer, whose every tick repaints it, so that the play
-// position follows playback.
+// insertion point. Its owner runs the timer, whose tick repaints it when something it shows has
+// changed: the play position follows playback, and an idle window renders no frames.
 class TimelineComponent : public juce::Component, public juce::Timer
 {
 public:
@@ -57,6 +58,20 @@ private:
         Gesture gesture;
     };
 
+    // What a repaint draws, apart from the component's size and colours.
+    struct Shown
+    {
+        int playX;
+        LoopRegion region;
+        MusicalTime songLength;
+        float wholeNoteWidth;
+        Snapping snapping;
+        std::optional<MusicalTime> hoverTime;
+
+        friend bool operator==(const Shown&, const Shown&) = default;
+    };
+
+    Shown shown() const;
     LoopRegion loopRegion() const;
     void paintRuler(juce::Graphics& g, juce::Rectangle<int> area);
     void autoScroll(const juce::MouseEvent& event);
@@ -68,6 +83,8 @@ private:
     Observable<Snapping>& snapping;
     InsertionHover& insertionHover;
     std::unique_ptr<LoopDrag> drag;
+    // What the timer last repainted.
+    std::optional<Shown> lastShown;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TimelineComponent)
 };

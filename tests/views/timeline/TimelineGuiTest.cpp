@@ -2,6 +2,7 @@
 #include "toolkit/TessaroLookAndFeel.h"
 #include "model/NoteQueries.h"
 #include "model/Query.h"
+#include "model/SectionCommands.h"
 #include "model/SongQueries.h"
 #include "model/TrackCommands.h"
 #include "tests/support/gui/FixtureSongs.h"
@@ -14,8 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <set>
+#include <string>
 
 namespace orbelane::music::ui
 {
@@ -227,5 +230,59 @@ TEST_F(TimelineGui, PaintsRulerLoopPlayPositionAndInsertionPoint)
     EXPECT_TRUE(near_colour(pixel(off, 390, 14), TimelineComponent::majorLineColour));
     EXPECT_TRUE(near_colour(pixel(off, 552, 10), TimelineComponent::minorLineColour));
 }
+// Lies over the harness and paints nothing: every repaint of the timeline under it reaches it.
+class PaintCounter : public juce::Component
+{
+public:
+    explicit PaintCounter(juce::Component& over)
+    {
+        setInterceptsMouseClicks(false, false);
+        setBounds(over.getLocalBounds());
+        over.addAndMakeVisible(this);
+    }
+
+    void paint(juce::Graphics&) override { ++paints; }
+
+    int paints = 0;
+};
+
+struct ShownChange
+{
+    const char* name;
+    std::function<void(TimelineHarness&, Project&)> change;
+};
+
+class TimelineRepaints : public TimelineGui, public ::testing::WithParamInterface<ShownChange>
+{
+};
+
+// Each repaint renders a frame of the whole window: an idle timeline repaints nothing, and
+// anything it shows that changes is repainted within a tick of its timer.
+TEST_P(TimelineRepaints, OnlyWhenSomethingShownChanges)
+{
+    PaintCounter counter(harness);
+    gui_test::pump_for(300);
+    counter.paints = 0;
+    gui_test::pump_for(400);
+    EXPECT_EQ(counter.paints, 0) << "repainted while nothing changed";
+
+    GetParam().change(harness, *project);
+    EXPECT_TRUE(gui_test::pump_until([&] { return counter.paints > 0; }, 1000)) << GetParam().name;
+    harness.removeChildComponent(&counter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, TimelineRepaints,
+    ::testing::Values(
+        ShownChange{"PlayPosition", [](TimelineHarness& h, Project&) { h.position = 10368; }},
+        ShownChange{"LoopRegion",
+                    [](TimelineHarness&, Project& p) { p.history.apply(set_loop_region{{true, 0, 31104}, {}}, false); }},
+        ShownChange{"SongLength",
+                    [](TimelineHarness&, Project& p) { p.history.apply(new_section_at_root{}, false); }},
+        ShownChange{"Zoom", [](TimelineHarness& h, Project&) { h.frame.modify([](SongFrame& f) { f.wholeNoteWidth = 200; }); }},
+        ShownChange{"Snapping", [](TimelineHarness& h, Project&) { h.snapping.set(Snapping{"1/4 ", 2592}); }},
+        ShownChange{"InsertionPoint",
+                    [](TimelineHarness& h, Project&) { h.insertionHover.set(InsertionHoverPoint{10368, true}); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 } // namespace
 } // namespace orbelane::music::ui

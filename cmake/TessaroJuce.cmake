@@ -76,4 +76,11 @@ function(tessaro_add_vst3 target)
     juce_add_plugin(${target} FORMATS VST3 ${ARGN})
     target_link_libraries(${target} PRIVATE tessaro_juce)
     target_link_libraries(${target}_VST3 PRIVATE tessaro_lto)
+    # JUCE 7.0.5's wrapper answers a host that asks for a MIDI controller past its table (the
+    # VST3 SDK's validator asks for 130) by reading past that table. The sanitized wrapper
+    # reports array bounds without ending the process, so that the validator run can let that
+    # one known report pass (tests/validation/juce_wrapper.supp); elsewhere it still halts.
+    if(TESSARO_SANITIZE MATCHES "undefined")
+        target_compile_options(${target}_VST3 PRIVATE -fsanitize-recover=bounds)
+    endif()
 endfunction()

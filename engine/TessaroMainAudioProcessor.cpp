@@ -228,9 +228,11 @@ void TessaroMainAudioProcessor::setCurrentProgram(int)
 {
 }
 
+// The host lists the one program as a factory preset, and a preset without a name is
+// refused by strict hosts and validators.
 const juce::String TessaroMainAudioProcessor::getProgramName(int)
 {
-    return {};
+    return "Default";
 }
 
 void TessaroMainAudioProcessor::changeProgramName(int, const juce::String&)

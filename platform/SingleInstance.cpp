@@ -23,16 +23,44 @@ constexpr int receiveTimeoutMs = 2000;
 constexpr int retryDelayMs = 50;
 const char acknowledgement[] = "ok\n";
 
-sockaddr_un address_of(const juce::File& socketFile)
+// The address of a socket file. A path longer than an address holds is reached through the
+// folder's descriptor in /proc/self/fd, which is short wherever the folder is.
+class SocketAddress
 {
+public:
+    explicit SocketAddress(const juce::File& socketFile)
+    {
+        address.sun_family = AF_UNIX;
+        auto path = socketFile.getFullPathName().toStdString();
+        if (path.size() >= sizeof(address.sun_path))
+        {
+            const auto folder = socketFile.getParentDirectory().getFullPathName();
+            folderFd = ::open(folder.toRawUTF8(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            if (folderFd < 0)
+                throw std::runtime_error("cannot open " + folder.toStdString() + ": " + std::strerror(errno));
+            path = "/proc/self/fd/" + std::to_string(folderFd) + "/" + socketFile.getFileName().toStdString();
+            if (path.size() >= sizeof(address.sun_path))
+                throw std::runtime_error("socket name too long: " + socketFile.getFileName().toStdString());
+        }
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    }
+
+    ~SocketAddress()
+    {
+        if (folderFd >= 0)
+            ::close(folderFd);
+    }
+
+    SocketAddress(const SocketAddress&) = delete;
+    SocketAddress& operator=(const SocketAddress&) = delete;
+
+    const sockaddr* get() const { return reinterpret_cast<const sockaddr*>(&address); }
+    socklen_t size() const { return sizeof(address); }
+
+private:
     sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const auto path = socketFile.getFullPathName().toStdString();
-    if (path.size() >= sizeof(address.sun_path))
-        throw std::runtime_error("socket path too long: " + path);
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    return address;
-}
+    int folderFd = -1;
+};
 
 // Waits for fd to become readable; false on timeout or error.
 bool wait_readable(int fd, int timeoutMs)
@@ -134,9 +162,9 @@ bool SingleInstance::becomePrimary(std::function<void(const juce::String&)> onHa
     // A socket left by a primary that crashed is ours to replace: we hold the lock.
     const auto path = socketFile.getFullPathName();
     ::unlink(path.toRawUTF8());
-    const auto address = address_of(socketFile);
+    const SocketAddress address(socketFile);
     listenFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (listenFd < 0 || ::bind(listenFd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0
+    if (listenFd < 0 || ::bind(listenFd, address.get(), address.size()) != 0
         || ::chmod(path.toRawUTF8(), 0600) != 0 || ::listen(listenFd, 8) != 0
         || ::pipe2(wakePipe, O_CLOEXEC) != 0)
         throw std::runtime_error("cannot listen on " + path.toStdString() + ": " + std::strerror(errno));
@@ -181,14 +209,14 @@ void SingleInstance::serve(int connection) const
 bool SingleInstance::handOver(const juce::String& commandLine, int timeoutMs) const
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    const auto address = address_of(socketFile);
+    const SocketAddress address(socketFile);
     const auto message = commandLine.toStdString();
     while (std::chrono::steady_clock::now() < deadline)
     {
         const auto fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd < 0)
             return false;
-        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0)
+        if (::connect(fd, address.get(), address.size()) != 0)
         {
             // The primary holds the lock but may not listen yet.
             ::close(fd);

@@ -6,7 +6,9 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,6 +58,58 @@ std::string per_user_name()
 {
     return "orbelane-" + std::to_string(geteuid());
 }
+
+// A folder in which only this user (or root) can add or rename entries. A link is followed:
+// only the folder it leads to matters.
+bool is_closed_to_others(const std::string& path)
+{
+    struct stat info{};
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)
+           && (info.st_uid == geteuid() || info.st_uid == 0) && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+void require_closed_to_others(const std::string& path)
+{
+    if (!is_closed_to_others(path))
+        throw std::system_error(std::make_error_code(std::errc::permission_denied),
+                                path + " is not a folder closed to other users");
+}
+
+// ".cache/orbelane" in home: nobody else can make an entry there, so it is free or this user's.
+juce::File private_folder_in_home(const std::string& home)
+{
+    require_closed_to_others(home);
+    const auto cache = home + "/.cache";
+    if (mkdir(cache.c_str(), privateMode) != 0 && errno != EEXIST)
+        throw_errno("cannot create " + cache);
+    require_closed_to_others(cache);
+    return private_subfolder(cache, "orbelane");
+}
+
+// What an error says before the text of its code, which a new error with that code adds again.
+std::string reason_without_error_text(const std::system_error& error)
+{
+    const std::string text = error.what();
+    const auto errorText = ": " + error.code().message();
+    return text.ends_with(errorText) ? text.substr(0, text.size() - errorText.size()) : text;
+}
+
+// The home folder of this user's account, the same for every session; $HOME only when the
+// account has none.
+std::string home_of_this_user()
+{
+    const auto suggested = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(suggested > 0 ? static_cast<size_t>(suggested) : 16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr
+        && found->pw_dir != nullptr && found->pw_dir[0] == '/')
+        return found->pw_dir;
+    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/')
+        return home;
+    throw std::system_error(std::make_error_code(std::errc::no_such_file_or_directory),
+                            "this user has no home folder");
+}
 } // namespace
 
 juce::File temp_folder()
@@ -75,6 +129,26 @@ juce::File instance_folder()
                                     std::string(chosen) + " is not a private folder of this user");
         return juce::File(chosen);
     }
-    return private_subfolder(fixedSharedFolder, per_user_name());
+    return instance_folder_in(juce::File(fixedSharedFolder), juce::File(home_of_this_user()));
+}
+
+juce::File instance_folder_in(const juce::File& sharedFolder, const juce::File& home)
+{
+    try
+    {
+        return private_subfolder(sharedFolder.getFullPathName().toStdString(), per_user_name());
+    }
+    catch (const std::system_error& sharedRefused)
+    {
+        try
+        {
+            return private_folder_in_home(home.getFullPathName().toStdString());
+        }
+        catch (const std::system_error& homeRefused)
+        {
+            throw std::system_error(homeRefused.code(), sharedRefused.what() + std::string("; ")
+                                                            + reason_without_error_text(homeRefused));
+        }
+    }
 }
 } // namespace orbelane::platform

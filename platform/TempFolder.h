@@ -11,11 +11,18 @@ namespace orbelane::platform
 // Throws std::system_error when no such folder can be had.
 juce::File temp_folder();
 
-// The folder of this user's single-instance lock and socket: "orbelane-<uid>" in /tmp, one
-// fixed place whatever $XDG_RUNTIME_DIR and $TMPDIR say, so that every session of the user
-// (a desktop and an ssh login alike) meets the same lock. $ORBELANE_INSTANCE_FOLDER, when set,
-// names another folder instead, which must already be a private folder of this user (tests
-// keep their instances apart with it). Refuses what temp_folder refuses.
+// The folder of this user's single-instance lock and socket: instance_folder_in /tmp and the
+// home folder of the user's account, fixed places whatever $XDG_RUNTIME_DIR, $TMPDIR and $HOME
+// say, so that every session of the user (a desktop and an ssh login alike) meets the same
+// lock. $ORBELANE_INSTANCE_FOLDER, when set, names another folder instead, which must already
+// be a private folder of this user (tests keep their instances apart with it).
 // Throws std::system_error when no such folder can be had.
 juce::File instance_folder();
+
+// "orbelane-<uid>" in sharedFolder, made if missing. Anyone can take that name first in a
+// folder open to all; when something else stands there (a link, a file, another user's
+// folder, one open to others), it is left alone and ".cache/orbelane" in home is taken
+// instead, a place that only this user can make. Throws std::system_error when neither is
+// this user's private folder, or the home folder or its ".cache" is open to others.
+juce::File instance_folder_in(const juce::File& sharedFolder, const juce::File& home);
 } // namespace orbelane::platform

@@ -105,9 +105,11 @@ int TessaroTrackAudioProcessor::getCurrentProgram()
 
 void TessaroTrackAudioProcessor::setCurrentProgram(int) {}
 
+// The host lists the one program as a factory preset, and a preset without a name is
+// refused by strict hosts and validators.
 const juce::String TessaroTrackAudioProcessor::getProgramName(int)
 {
-    return {};
+    return "Default";
 }
 
 void TessaroTrackAudioProcessor::changeProgramName(int, const juce::String&) {}

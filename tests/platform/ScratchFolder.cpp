@@ -1,6 +1,8 @@
 #include "tests/platform/ScratchFolder.h"
 #include "tests/support/UniqueTempFolder.h"
 
+#include <sys/stat.h>
+
 namespace orbelane::testing
 {
 ScratchFolder::ScratchFolder()
@@ -26,5 +28,12 @@ juce::File ScratchFolder::file_named(const juce::String& name, const juce::Strin
     file.getParentDirectory().createDirectory();
     file.replaceWithText(text, false, false, "\n");
     return file;
+}
+
+mode_t permissions_of(const juce::File& file)
+{
+    struct stat info{};
+    lstat(file.getFullPathName().toRawUTF8(), &info);
+    return info.st_mode & 07777;
 }
 } // namespace orbelane::testing

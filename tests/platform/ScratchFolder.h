@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <sys/types.h>
+
 namespace orbelane::testing
 {
 // A fresh folder for one test, deleted with everything in it when the object goes.
@@ -22,4 +24,7 @@ public:
 private:
     juce::File folder;
 };
+
+// The permission bits of file itself, not of what a link leads to.
+mode_t permissions_of(const juce::File& file);
 } // namespace orbelane::testing

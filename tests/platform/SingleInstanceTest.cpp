@@ -1,12 +1,15 @@
 #include "platform/SingleInstance.h"
 #include "platform/TempFolder.h"
+#include "tests/platform/PlantedEntries.h"
 #include "tests/platform/ScopedEnvironment.h"
 #include "tests/platform/ScratchFolder.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -178,6 +181,125 @@ TEST(SingleInstanceFolder, TakesAChosenFolderOnlyWhenItIsPrivateToThisUser)
     }
     const testing::ScopedEnvironment relative("ORBELANE_INSTANCE_FOLDER", "own");
     EXPECT_THROW(instance_folder(), std::system_error);
+}
+
+juce::File folder_with_mode(const testing::ScratchFolder& scratch, const juce::String& name, mode_t mode)
+{
+    auto folder = scratch.folder_named(name);
+    ::chmod(folder.getFullPathName().toRawUTF8(), mode);
+    return folder;
+}
+
+juce::String per_user_name()
+{
+    return "orbelane-" + juce::String(static_cast<int>(::geteuid()));
+}
+
+TEST(SingleInstanceFolder, IsThisUsersFolderInTheSharedFolderWhileNobodyElseTookItsName)
+{
+    const testing::ScratchFolder scratch;
+    const auto shared = folder_with_mode(scratch, "tmp", 01777);
+    const auto home = folder_with_mode(scratch, "home", 0755);
+
+    const auto folder = instance_folder_in(shared, home);
+
+    EXPECT_EQ(folder, shared.getChildFile(per_user_name()));
+    EXPECT_EQ(testing::permissions_of(folder), 0700u);
+    EXPECT_EQ(instance_folder_in(shared, home), folder);
+    EXPECT_FALSE(home.getChildFile(".cache").exists());
+}
+
+// Anyone can make "orbelane-<uid>" in /tmp before this user does. Tessaro still starts, in a
+// place only the user can make, and every later start of the user finds it there.
+TEST(SingleInstanceFolder, IsInTheHomeWhenSomethingElseHoldsTheSharedName)
+{
+    const testing::ScratchFolder scratch;
+    const auto elsewhere = scratch.folder_named("elsewhere");
+    for (const auto& [what, plant] : testing::planted_entries())
+    {
+        SCOPED_TRACE(what);
+        const auto shared = folder_with_mode(scratch, juce::String("tmp-") + what, 01777);
+        const auto home = folder_with_mode(scratch, juce::String("home-") + what, 0755);
+        const auto planted = shared.getChildFile(per_user_name());
+        plant(planted, elsewhere);
+        struct stat before{};
+        ASSERT_EQ(::lstat(planted.getFullPathName().toRawUTF8(), &before), 0);
+
+        const auto folder = instance_folder_in(shared, home);
+
+        EXPECT_EQ(folder, home.getChildFile(".cache/orbelane"));
+        EXPECT_EQ(testing::permissions_of(folder), 0700u);
+        struct stat after{};
+        ASSERT_EQ(::lstat(planted.getFullPathName().toRawUTF8(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(elsewhere.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0);
+
+        Received received;
+        SingleInstance first(folder, "tessaro");
+        ASSERT_TRUE(first.becomePrimary(received.handler()));
+        SingleInstance second(instance_folder_in(shared, home), "tessaro");
+        EXPECT_FALSE(second.becomePrimary([](const juce::String&) { FAIL(); }));
+        EXPECT_TRUE(second.handOver("b.tsr", 3000));
+        EXPECT_EQ(received.waitFor(1), std::vector<juce::String>{"b.tsr"});
+    }
+}
+
+// The home is no refuge when others can write in it, or when something else holds its name.
+TEST(SingleInstanceFolder, RefusesAHomePlaceThatIsNotThisUsersAlone)
+{
+    const testing::ScratchFolder scratch;
+    const struct
+    {
+        const char* what;
+        std::function<void(const juce::File& home)> spoil;
+    } spoiledHomes[] = {
+        {"home open to others", [](const juce::File& home) { ::chmod(home.getFullPathName().toRawUTF8(), 0777); }},
+        {"cache open to others",
+         [](const juce::File& home) {
+             const auto cache = home.getChildFile(".cache");
+             cache.createDirectory();
+             ::chmod(cache.getFullPathName().toRawUTF8(), 0777);
+         }},
+        {"link in the cache",
+         [&scratch](const juce::File& home) {
+             home.getChildFile(".cache").createDirectory();
+             scratch.folder_named("elsewhere").createSymbolicLink(home.getChildFile(".cache/orbelane"), false);
+         }},
+    };
+    for (const auto& [what, spoil] : spoiledHomes)
+    {
+        SCOPED_TRACE(what);
+        const auto shared = folder_with_mode(scratch, juce::String("tmp-") + what, 01777);
+        shared.getChildFile(per_user_name()).replaceWithText("planted");
+        const auto home = folder_with_mode(scratch, juce::String("home-") + what, 0755);
+        spoil(home);
+
+        try
+        {
+            instance_folder_in(shared, home);
+            ADD_FAILURE() << "a folder was taken";
+        }
+        catch (const std::system_error& error)
+        {
+            // Both refusals are named, so that the user can mend either.
+            EXPECT_THAT(error.what(), ::testing::HasSubstr(per_user_name().toStdString()));
+            EXPECT_THAT(error.what(), ::testing::HasSubstr(home.getFullPathName().toStdString()));
+        }
+    }
+}
+
+// A home deep enough makes the socket's path longer than a socket address holds.
+TEST_F(SingleInstanceTest, ListensInAFolderWhosePathIsLongerThanASocketAddress)
+{
+    const auto deep = folder.folder_named(juce::String::repeatedString("d", 120));
+    ASSERT_GT(deep.getChildFile("tessaro.socket").getFullPathName().getNumBytesAsUTF8(), sizeof(sockaddr_un::sun_path));
+    SingleInstance first(deep, "tessaro");
+    ASSERT_TRUE(first.becomePrimary(received.handler()));
+    EXPECT_TRUE(deep.getChildFile("tessaro.socket").exists());
+
+    EXPECT_TRUE(SingleInstance(deep, "tessaro").handOver("deep.tsr", 3000));
+    EXPECT_EQ(received.waitFor(1), std::vector<juce::String>{"deep.tsr"});
 }
 
 // A child process of another user connects; only raw system calls after fork.

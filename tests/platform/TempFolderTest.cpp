@@ -1,10 +1,10 @@
 #include "platform/TempFolder.h"
+#include "tests/platform/PlantedEntries.h"
 #include "tests/platform/ScopedEnvironment.h"
 #include "tests/platform/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <optional>
 #include <system_error>
 
@@ -16,15 +16,10 @@ namespace orbelane::platform
 {
 namespace
 {
+using testing::permissions_of;
+using testing::planted_entries;
 using testing::ScopedEnvironment;
 using testing::ScratchFolder;
-
-mode_t permissions_of(const juce::File& file)
-{
-    struct stat info{};
-    lstat(file.getFullPathName().toRawUTF8(), &info);
-    return info.st_mode & 07777;
-}
 
 juce::File private_folder(const ScratchFolder& scratch, const juce::String& name)
 {
@@ -83,37 +78,11 @@ TEST(TempFolder, FallsBackToThisUsersFolderInTheSharedTempFolder)
     EXPECT_FALSE(openRuntime.getChildFile("orbelane").exists());
 }
 
-struct PlantedEntry
-{
-    const char* what;
-    std::function<void(const juce::File& entry, const juce::File& elsewhere)> plant;
-};
-
-const PlantedEntry planted_entries[] = {
-    {"symbolic link to a folder",
-     [](const juce::File& entry, const juce::File& elsewhere) { elsewhere.createSymbolicLink(entry, false); }},
-    {"plain file", [](const juce::File& entry, const juce::File&) { entry.replaceWithText("x"); }},
-    {"folder open to others",
-     [](const juce::File& entry, const juce::File&) {
-         entry.createDirectory();
-         chmod(entry.getFullPathName().toRawUTF8(), 0777);
-     }},
-    {"folder of another user",
-     [](const juce::File& entry, const juce::File&) {
-         entry.createDirectory();
-         chmod(entry.getFullPathName().toRawUTF8(), 0700);
-         // Only a privileged test run can give a folder away; otherwise the case is the
-         // open folder's again.
-         if (chown(entry.getFullPathName().toRawUTF8(), geteuid() + 1, static_cast<gid_t>(-1)) != 0)
-             chmod(entry.getFullPathName().toRawUTF8(), 0777);
-     }},
-};
-
 TEST(TempFolder, RefusesAnOrbelaneEntryThatIsNotAPrivateFolder)
 {
     const ScratchFolder scratch;
     const auto elsewhere = scratch.folder_named("elsewhere");
-    for (const auto& [what, plant] : planted_entries)
+    for (const auto& [what, plant] : planted_entries())
     {
         SCOPED_TRACE(what);
         const auto runtime = private_folder(scratch, juce::String("runtime-") + what);
@@ -129,7 +98,7 @@ TEST(TempFolder, RefusesAnEntryInTheSharedTempFolderThatIsNotThisUsersPrivateFol
     const ScratchFolder scratch;
     const auto elsewhere = scratch.folder_named("elsewhere");
     const ScopedEnvironment env("XDG_RUNTIME_DIR", std::nullopt);
-    for (const auto& [what, plant] : planted_entries)
+    for (const auto& [what, plant] : planted_entries())
     {
         SCOPED_TRACE(what);
         const auto shared = scratch.folder_named(juce::String("shared-") + what);

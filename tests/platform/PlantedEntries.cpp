@@ -1,0 +1,31 @@
+#include "tests/platform/PlantedEntries.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orbelane::testing
+{
+const std::vector<PlantedEntry>& planted_entries()
+{
+    static const std::vector<PlantedEntry> entries{
+        {"symbolic link to a folder",
+         [](const juce::File& entry, const juce::File& elsewhere) { elsewhere.createSymbolicLink(entry, false); }},
+        {"plain file", [](const juce::File& entry, const juce::File&) { entry.replaceWithText("x"); }},
+        {"folder open to others",
+         [](const juce::File& entry, const juce::File&) {
+             entry.createDirectory();
+             chmod(entry.getFullPathName().toRawUTF8(), 0777);
+         }},
+        {"folder of another user",
+         [](const juce::File& entry, const juce::File&) {
+             entry.createDirectory();
+             chmod(entry.getFullPathName().toRawUTF8(), 0700);
+             // Only a privileged test run can give a folder away; otherwise the case is the
+             // open folder's again.
+             if (chown(entry.getFullPathName().toRawUTF8(), geteuid() + 1, static_cast<gid_t>(-1)) != 0)
+                 chmod(entry.getFullPathName().toRawUTF8(), 0777);
+         }},
+    };
+    return entries;
+}
+} // namespace orbelane::testing

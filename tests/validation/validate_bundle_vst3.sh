@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# validate_bundle_vst3.sh <validator> <bundle>: the VST3 SDK's validator, its standard tests and
+# its extended ones; fails when any test of either fails. It needs no display.
+set -euo pipefail
+validator=$1
+bundle=$2
+source "$(dirname "$0")/sanitizer_preload.sh" "$bundle"
+status=0
+"$validator" "$bundle" || status=1
+"$validator" -e "$bundle" || status=1
+exit $status

@@ -15,7 +15,7 @@ bool is_soundfont_file_name(const std::string& name)
 }
 
 const std::map<std::string, SoundfontInstruments::BuiltIn> SoundfontInstruments::builtIns{
-    {"built_in_grand_piano", {"Piano_sf2", "Grand Piano"}},
+    {built_in_piano_instrument, {"Piano_sf2", "Grand Piano"}},
 };
 
 SoundfontInstruments::SoundfontInstruments(Project& project, juce::File soundfontFolder)

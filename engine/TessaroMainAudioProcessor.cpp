@@ -17,23 +17,6 @@ using nlohmann::json;
 
 namespace
 {
-constexpr const char* builtInPiano = "built_in_grand_piano";
-
-Song default_song(bool asVst3)
-{
-    Song song;
-    song.chord_track.instrument = asVst3 ? builtInPiano : DirectMidiOut::defaultId;
-    return song;
-}
-
-// What a restore starts from, and keeps when the state holds no readable song.
-Song base_song()
-{
-    Song song;
-    song.sections.emplace_back();
-    return song;
-}
-
 json parse_with_depth_limit(std::string_view text)
 {
     return json::parse(text.begin(), text.end(), [](int depth, json::parse_event_t, json&) {
@@ -55,7 +38,7 @@ TessaroMainAudioProcessor::TessaroMainAudioProcessor(EditorFactory makeEditor_)
     connectPlayer();
     registerDirectMidiOut();
     outputs.useBuiltInInstrumentByDefault = isVst3();
-    project.replaceSong(default_song(isVst3()));
+    project.replaceSong(new_song(isVst3() ? built_in_piano_instrument : DirectMidiOut::defaultId, first_section::none));
     player.startTimer(HighResProjectPlayer::periodMs);
 }
 
@@ -275,7 +258,8 @@ void TessaroMainAudioProcessor::addSongAndUiState(json& state)
 void TessaroMainAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
     const auto size = data != nullptr && sizeInBytes > 0 ? static_cast<std::size_t>(sizeInBytes) : 0;
-    Restore restore{++restoresRead, base_song(), std::nullopt};
+    // A state without a readable song leaves one empty section and a chord track without instrument.
+    Restore restore{++restoresRead, new_song(default_instrument, first_section::one_empty), std::nullopt};
     try
     {
         readState({static_cast<const char*>(data), size}, restore);

@@ -2,12 +2,22 @@
 
 #include <cstdlib>
 #include <ostream>
+#include <utility>
 
 namespace orbelane::music
 {
 Color random_section_color()
 {
     return section_colour_table[static_cast<std::size_t>(std::rand()) % section_colour_table.size()];
+}
+
+Song new_song(std::string chordInstrument, first_section section)
+{
+    Song song;
+    song.chord_track.instrument = std::move(chordInstrument);
+    if (section == first_section::one_empty)
+        song.sections.emplace_back();
+    return song;
 }
 
 namespace

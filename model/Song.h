@@ -124,6 +124,8 @@ inline constexpr int max_section_depth = 128;
 
 // The output that plays a track; empty means the default one.
 inline const std::string default_instrument;
+// The SoundFont piano built into the program.
+inline constexpr const char* built_in_piano_instrument = "built_in_grand_piano";
 
 struct TrackSettings
 {
@@ -169,6 +171,17 @@ struct Song
 
     friend bool operator==(const Song&, const Song&) = default;
 };
+
+// Whether a new song starts with an empty section to take the first chords.
+enum class first_section
+{
+    none,
+    one_empty,
+};
+
+// A default song whose chord track plays chordInstrument. The songs that documents start from
+// differ only in these two choices.
+Song new_song(std::string chordInstrument, first_section section);
 
 // Raises the id counter above every track id, section id and note-map key of the value,
 // so that nothing numbered later shares an id with what it holds.

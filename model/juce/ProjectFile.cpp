@@ -11,8 +11,6 @@ namespace orbelane::music
 {
 namespace
 {
-constexpr const char* builtInPiano = "built_in_grand_piano";
-
 juce::String from_utf8(const std::string& text)
 {
     return juce::String::fromUTF8(text.data(), static_cast<int>(text.size()));
@@ -105,10 +103,7 @@ bool may_replace_document(juce::FileBasedDocument::SaveResult outcome)
 
 Song new_project_song()
 {
-    Song song;
-    song.chord_track.instrument = builtInPiano;
-    song.sections.emplace_back();
-    return song;
+    return new_song(built_in_piano_instrument, first_section::one_empty);
 }
 
 void start_new_project(juce::FileBasedDocument& document, Project& project,

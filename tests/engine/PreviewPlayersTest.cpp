@@ -8,12 +8,15 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <future>
 #include <limits>
 #include <map>
 #include <memory>
 #include <set>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace orbelane::music
 {
@@ -413,30 +416,48 @@ TEST_F(ChordPreviewTest, InstrumentChangesWhileTheTimerPlaysLeaveNoNoteHanging)
         EXPECT_EQ(count, 0) << note.first << " " << note.second;
 }
 
-// A period that read the playing flag just before a click may run while the click replaces
-// the chord: it plays either the old chord, which the click then ends, or the new chord from
-// its start, which stays; never the new chord's start only for the click to end it.
+// A click ends the old chord and puts the new one in its place in one step for the timer: a
+// period that runs while the click ends the old notes is skipped at once. A period that saw
+// the click half done could play the new chord's start only for the click to end it, so that
+// the chord is never heard; one that waited for the click would hold the timer up. Each
+// note-off of the click runs one period on a thread of its own, as the timer would then.
 TEST_F(ChordPreviewTest, AChordClickedWhileTheTimerRunsIsHeard)
 {
-    const TimerThread timer{player};
-    std::map<int, int> sounding;
-    // The period must fall between two steps of a click: rare, so many clicks.
-    for (int i = 0; i < 10000; ++i)
-    {
-        const auto& chord = i % 2 == 0 ? c_major : f_major;
-        player.play(chord);
-        ASSERT_TRUE(timer.playedAPeriod()) << "chord " << i;
-        for (const auto& event : recorded.take())
-            sounding[event.pitch] += event.on ? 1 : -1;
-        std::erase_if(sounding, [](const auto& entry) { return entry.second == 0; });
-        const auto heard = i % 2 == 0 ? std::map<int, int>{{48, 1}, {52, 1}, {55, 1}}
-                                      : std::map<int, int>{{53, 1}, {57, 1}, {60, 1}};
-        if (sounding != heard)
-        {
-            ADD_FAILURE() << "chord " << i << " is not what sounds";
-            break;
-        }
-    }
+    std::function<void()> atNoteOff = [] {};
+    auto outputs = recorded.callbacks();
+    outputs.noteOff = [&atNoteOff, record = outputs.noteOff](const std::string& instrument, int pitch, double timeMs) {
+        record(instrument, pitch, timeMs);
+        atNoteOff();
+    };
+    ui::ChordPreviewPlayer clicked{project, outputs, lowestPitchClass};
+    clicked.stopTimer();
+    clicked.play(c_major);
+    clicked.hiResTimerCallback();
+    recorded.take();
+
+    std::vector<std::thread> periods;
+    int periodsThatWaited = 0;
+    atNoteOff = [&] {
+        std::promise<void> ran;
+        const auto finished = ran.get_future();
+        periods.emplace_back([&clicked, ran = std::move(ran)]() mutable {
+            clicked.hiResTimerCallback();
+            ran.set_value();
+        });
+        if (finished.wait_for(std::chrono::seconds{2}) != std::future_status::ready)
+            ++periodsThatWaited;
+    };
+    clicked.play(f_major);
+    atNoteOff = [] {};
+    for (auto& period : periods)
+        period.join();
+    EXPECT_EQ(periods.size(), 3U);
+    EXPECT_EQ(periodsThatWaited, 0) << "a timer period waited for the click";
+    EXPECT_EQ(recorded.take(), (std::vector{off("chords", 48, 0.0), off("chords", 52, 0.0), off("chords", 55, 0.0)}));
+
+    clicked.hiResTimerCallback();
+    EXPECT_EQ(recorded.take(), (std::vector{on("chords", 53, 0.9f, 0.0), on("chords", 57, 0.9f, 0.0),
+                                            on("chords", 60, 0.9f, 0.0)}));
 }
 
 class NotePreviewTest : public ::testing::Test

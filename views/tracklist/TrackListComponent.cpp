@@ -13,7 +13,6 @@ namespace
 {
 constexpr int bottomStripHeight = 74;
 constexpr const char* plus_icon = "plus_svg";
-const std::string built_in_piano = "built_in_grand_piano";
 
 void fill_window_background(juce::Graphics& g, const juce::Component& component)
 {
@@ -65,7 +64,7 @@ TrackListComponent::~TrackListComponent() = default;
 void TrackListComponent::addNewTrack()
 {
     Track track;
-    track.settings.instrument = outputs.useBuiltInInstrumentByDefault ? built_in_piano : default_instrument;
+    track.settings.instrument = outputs.useBuiltInInstrumentByDefault ? built_in_piano_instrument : default_instrument;
     track.name = "New Track";
     const auto id = track.id;
     project.history.apply(add_track{std::move(track)}, false);

@@ -38,7 +38,7 @@ TessaroMainAudioProcessor::TessaroMainAudioProcessor(EditorFactory makeEditor_)
     connectPlayer();
     registerDirectMidiOut();
     outputs.useBuiltInInstrumentByDefault = isVst3();
-    project.replaceSong(new_song(isVst3() ? built_in_piano_instrument : DirectMidiOut::defaultId, first_section::none));
+    project.replaceSong(new_song(isVst3() ? built_in_piano_instrument : DirectMidiOut::defaultId, FirstSection::none));
     player.startTimer(HighResProjectPlayer::periodMs);
 }
 
@@ -259,7 +259,7 @@ void TessaroMainAudioProcessor::setStateInformation(const void* data, int sizeIn
 {
     const auto size = data != nullptr && sizeInBytes > 0 ? static_cast<std::size_t>(sizeInBytes) : 0;
     // A state without a readable song leaves one empty section and a chord track without instrument.
-    Restore restore{++restoresRead, new_song(default_instrument, first_section::one_empty), std::nullopt};
+    Restore restore{++restoresRead, new_song(default_instrument, FirstSection::oneEmpty), std::nullopt};
     try
     {
         readState({static_cast<const char*>(data), size}, restore);

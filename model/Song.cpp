@@ -11,11 +11,11 @@ Color random_section_color()
     return section_colour_table[static_cast<std::size_t>(std::rand()) % section_colour_table.size()];
 }
 
-Song new_song(std::string chordInstrument, first_section section)
+Song new_song(std::string chordInstrument, FirstSection section)
 {
     Song song;
     song.chord_track.instrument = std::move(chordInstrument);
-    if (section == first_section::one_empty)
+    if (section == FirstSection::oneEmpty)
         song.sections.emplace_back();
     return song;
 }

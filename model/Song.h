@@ -173,15 +173,15 @@ struct Song
 };
 
 // Whether a new song starts with an empty section to take the first chords.
-enum class first_section
+enum class FirstSection
 {
     none,
-    one_empty,
+    oneEmpty,
 };
 
 // A default song whose chord track plays chordInstrument. The songs that documents start from
 // differ only in these two choices.
-Song new_song(std::string chordInstrument, first_section section);
+Song new_song(std::string chordInstrument, FirstSection section);
 
 // Raises the id counter above every track id, section id and note-map key of the value,
 // so that nothing numbered later shares an id with what it holds.

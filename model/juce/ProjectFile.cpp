@@ -103,7 +103,7 @@ bool may_replace_document(juce::FileBasedDocument::SaveResult outcome)
 
 Song new_project_song()
 {
-    return new_song(built_in_piano_instrument, first_section::one_empty);
+    return new_song(built_in_piano_instrument, FirstSection::oneEmpty);
 }
 
 void start_new_project(juce::FileBasedDocument& document, Project& project,

@@ -6,8 +6,8 @@ bundles take it from there, so the update check, the Help menu, the program and 
 cannot disagree. Any other version literal in the code or the build files is a second source
 (or a stale one): a three-part dotted number in a C++ or CMake file, a VERSION given in CMake
 other than the project's, and the current version anywhere. The versions of what the build
-depends on (find_package, cmake_minimum_required) are facts of their own, and so are the
-dotted quads of addresses.
+depends on (find_package, cmake_minimum_required, or a number right after a dependency's name)
+are facts of their own, and so are the dotted quads of addresses.
 
 The section colours stand only in the model's section_colour_table. Any written form of one of
 them elsewhere is a copy: hexadecimal with or without alpha (0x, # or a bare word) or decimal
@@ -30,6 +30,8 @@ CPP_SUFFIXES = {".h", ".hpp", ".cpp", ".mm", ".in"}
 PROJECT_VERSION = re.compile(r"^project\(\s*\w+\s+VERSION\s+([0-9.]+)", re.MULTILINE)
 # A version has three parts; four are an address or a format example such as "2.2.0.0".
 THREE_PART_NUMBER = re.compile(r"(?<![\w.])\d+\.\d+\.\d+(?![\w.])")
+# A dependency named before a number: the number is that dependency's version.
+DEPENDENCY_VERSION = re.compile(r"\b(?:JUCE|FluidSynth|SDK|CMake|GCC|nlohmann-json)\s+$", re.IGNORECASE)
 CMAKE_VERSION_KEYWORD = re.compile(r"\bVERSION\s+\d")
 DEPENDENCY_LINE = re.compile(r"^\s*(project|cmake_minimum_required|find_package)\s*\(", re.IGNORECASE)
 COLOUR_TABLE = re.compile(r"section_colour_table\{\{(.*?)\}\};", re.DOTALL)
@@ -53,6 +55,11 @@ def is_cmake(path):
     return path.name == "CMakeLists.txt" or path.suffix == ".cmake"
 
 
+def own_three_part_number(line):
+    return next((number for number in THREE_PART_NUMBER.finditer(line)
+                 if not DEPENDENCY_VERSION.search(line[:number.start()])), None)
+
+
 def version_problems(relative, lines, version):
     current = re.compile(r"(?<![\w.])" + re.escape(version) + r"(?![\w.])")
     path = pathlib.PurePosixPath(relative)
@@ -62,7 +69,7 @@ def version_problems(relative, lines, version):
             continue
         written = current.search(line)
         if not written and (path.suffix in CPP_SUFFIXES or is_cmake(path)) and not DEPENDENCY_LINE.match(line):
-            written = THREE_PART_NUMBER.search(line) or (is_cmake(path) and CMAKE_VERSION_KEYWORD.search(line))
+            written = own_three_part_number(line) or (is_cmake(path) and CMAKE_VERSION_KEYWORD.search(line))
         if written:
             problems.append("%s:%d writes a version of its own (the project's is %s): %s"
                             % (relative, number, version, line.strip()))
@@ -142,6 +149,8 @@ def self_test():
         ("editor/CMakeLists.txt", "juce_add_plugin(TessaroMain VERSION ${PROJECT_VERSION})", False),
         ("CMakeLists.txt", "find_package(Catch2 3.4.0 REQUIRED)", False),
         ("scripts/setup.sh", "iconoir_version=7.12.1", False),
+        ("cmake/TessaroJuce.cmake", "# JUCE 7.0.5's wrapper reads past its table.", False),
+        ("cmake/TessaroJuce.cmake", "# JUCE 7.0.5 and Tessaro 2.1.9 differ here.", True),
         ("engine/link/LinkSocket.h", 'constexpr auto host = "127.0.0.1";', False),
         ("editor/toolbar/UpdateCheck.h", '// Equal parts followed by more count as newer ("2.2.0.0").', False),
         ("engine/Player.cpp", "const auto gain = 0.5f * 2.0f;", False),

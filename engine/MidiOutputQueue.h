@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace orbelane::music
@@ -36,8 +37,9 @@ public:
     explicit MidiOutputQueue(SharedKeys sharedKeys = SharedKeys::passNoteOffs);
 
     // Any thread but the audio thread. When the queue is full, the message due first that
-    // is not a note-off makes room; note-offs go only when nothing else is left, so no note
-    // is left hanging while a note-on could be dropped instead.
+    // is not a note-off makes room. A queue of nothing but note-offs folds its oldest note-off
+    // into a count by channel and key, which the next block sends at its start: no note-off is
+    // ever lost, so no note is left hanging; a message that is not a note-off is refused then.
     void push(juce::MidiMessage message);
 
     // Audio thread, once per block before any audio is rendered, taking the messages in the
@@ -46,12 +48,33 @@ public:
     void drainIntoBlock(juce::MidiBuffer& midiOut, int numSamples, double sampleRate);
     void drainIntoBlock(juce::MidiBuffer& midiOut, const BlockWindow& block);
 
-    // Writes the message into the block when it is due there (or late within tolerance).
-    // True when the message is done with: written or discarded.
+    // Writes the message into the block when it is due there, or late: a note-off however
+    // late, anything else within tolerance. True when the message is done with: written or
+    // discarded.
     static bool placeInBlock(const juce::MidiMessage& message, juce::MidiBuffer& midiOut,
                              const BlockWindow& block);
 
 private:
+    // Note-offs that a full queue folded away, by channel and key: how many.
+    struct FoldedNoteOffs
+    {
+        std::array<std::array<std::uint32_t, HeldKeys::numKeys>, 16> counts{};
+        bool any = false;
+
+        void fold(const juce::MidiMessage& noteOff);
+    };
+
+    struct Queued
+    {
+        // Ordered by time stamp, messages due at one time in push order.
+        std::vector<juce::MidiMessage> messages;
+        // Due before every queued message.
+        FoldedNoteOffs folded;
+    };
+
+    // Returns whether the incoming message still has a place.
+    static bool makeRoom(Queued& queued, const juce::MidiMessage& incoming);
+    void sendFoldedNoteOffs(FoldedNoteOffs& folded, juce::MidiBuffer& midiOut);
     bool drainMessage(const juce::MidiMessage& message, juce::MidiBuffer& midiOut, const BlockWindow& block);
     // Plays the message where its placement says; true when it is done with.
     static bool follow(const Placement& placement, const juce::MidiMessage& message, juce::MidiBuffer& midiOut);
@@ -59,8 +82,7 @@ private:
     bool holdsBack(const juce::MidiMessage& message);
 
     const SharedKeys sharedKeys;
-    // Ordered by time stamp, messages due at one time in push order.
-    Guarded<std::vector<juce::MidiMessage>> messages;
+    Guarded<Queued> queued;
     // By MIDI channel; the audio thread's own, under the queue's lock.
     std::array<HeldKeys, 16> heldKeys;
 };

@@ -62,8 +62,9 @@ void MidiOutputQueue::FoldedNoteOffs::fold(const juce::MidiMessage& noteOff)
     any = true;
 }
 
-// They were due before everything still queued, so they go first, at the start of the block.
-void MidiOutputQueue::sendFoldedNoteOffs(FoldedNoteOffs& folded, juce::MidiBuffer& midiOut)
+// They were due before everything still queued, so they go first, at the start of the block;
+// those that find the block full stay folded for the next.
+void MidiOutputQueue::sendFoldedNoteOffs(FoldedNoteOffs& folded, juce::MidiBuffer& midiOut, int& room)
 {
     if (!folded.any)
         return;
@@ -73,6 +74,8 @@ void MidiOutputQueue::sendFoldedNoteOffs(FoldedNoteOffs& folded, juce::MidiBuffe
             auto& count = folded.counts[channel][key];
             if (count == 0)
                 continue;
+            if (room <= 0)
+                return;
             const auto noteOff = juce::MidiMessage::noteOff(static_cast<int>(channel) + 1, static_cast<int>(key));
             auto endsKey = sharedKeys == SharedKeys::passNoteOffs;
             if (!endsKey)
@@ -80,7 +83,10 @@ void MidiOutputQueue::sendFoldedNoteOffs(FoldedNoteOffs& folded, juce::MidiBuffe
                     endsKey = !holdsBack(noteOff) || endsKey;
             count = 0;
             if (endsKey)
+            {
                 midiOut.addEvent(noteOff, 0);
+                --room;
+            }
         }
     folded.any = false;
 }
@@ -95,10 +101,11 @@ void MidiOutputQueue::drainIntoBlock(juce::MidiBuffer& midiOut, int numSamples, 
 void MidiOutputQueue::drainIntoBlock(juce::MidiBuffer& midiOut, const BlockWindow& block)
 {
     queued.tryWrite([this, &midiOut, &block](Queued& pending) {
-        sendFoldedNoteOffs(pending.folded, midiOut);
+        auto room = maxEventsPerBlock - midiOut.getNumEvents();
+        sendFoldedNoteOffs(pending.folded, midiOut, room);
         auto& messages = pending.messages;
         const auto done = std::remove_if(messages.begin(), messages.end(), [&](const auto& message) {
-            return drainMessage(message, midiOut, block);
+            return room > 0 && drainMessage(message, midiOut, block, room);
         });
         messages.erase(done, messages.end());
     });
@@ -107,12 +114,14 @@ void MidiOutputQueue::drainIntoBlock(juce::MidiBuffer& midiOut, const BlockWindo
 // A message that is done with counts for the keys it holds or releases, whether it is
 // played or came too late.
 bool MidiOutputQueue::drainMessage(const juce::MidiMessage& message, juce::MidiBuffer& midiOut,
-                                   const BlockWindow& block)
+                                   const BlockWindow& block, int& room)
 {
     const auto placement = place_in_block(message.getTimeStamp(), is_note_off(message), block);
     if (sharedKeys == SharedKeys::endWithLastNote && placement.verdict != Placement::Verdict::pending
         && holdsBack(message))
         return true;
+    if (placement.verdict == Placement::Verdict::play)
+        --room;
     return follow(placement, message, midiOut);
 }
 

@@ -23,6 +23,9 @@ public:
     static constexpr double nowSentinel = dueNow;
     // When the host stops calling the audio callback the queue stops growing here.
     static constexpr std::size_t capacity = 4096;
+    // The most events a block carries: a VST3 host takes no more at once, and the plugin
+    // wrapper leaves out the rest without a word. Messages beyond it wait for the next block.
+    static constexpr int maxEventsPerBlock = 2048;
 
     // What a note-off does to a key that other notes sent through the queue still hold.
     enum class SharedKeys
@@ -43,8 +46,9 @@ public:
     void push(juce::MidiMessage message);
 
     // Audio thread, once per block before any audio is rendered, taking the messages in the
-    // order they are due. Never waits: when a producer holds the lock, everything stays
-    // queued; so it does for an empty block or before the sample rate is known.
+    // order they are due, until midiOut holds maxEventsPerBlock events. Never waits: when a
+    // producer holds the lock, everything stays queued; so it does for an empty block or
+    // before the sample rate is known.
     void drainIntoBlock(juce::MidiBuffer& midiOut, int numSamples, double sampleRate);
     void drainIntoBlock(juce::MidiBuffer& midiOut, const BlockWindow& block);
 
@@ -74,8 +78,10 @@ private:
 
     // Returns whether the incoming message still has a place.
     static bool makeRoom(Queued& queued, const juce::MidiMessage& incoming);
-    void sendFoldedNoteOffs(FoldedNoteOffs& folded, juce::MidiBuffer& midiOut);
-    bool drainMessage(const juce::MidiMessage& message, juce::MidiBuffer& midiOut, const BlockWindow& block);
+    // room: how many more events the block takes; each event written uses one.
+    void sendFoldedNoteOffs(FoldedNoteOffs& folded, juce::MidiBuffer& midiOut, int& room);
+    bool drainMessage(const juce::MidiMessage& message, juce::MidiBuffer& midiOut, const BlockWindow& block,
+                      int& room);
     // Plays the message where its placement says; true when it is done with.
     static bool follow(const Placement& placement, const juce::MidiMessage& message, juce::MidiBuffer& midiOut);
     // Counts the notes that hold each key; true for a note-off whose key another note holds.

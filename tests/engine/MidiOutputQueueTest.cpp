@@ -350,14 +350,23 @@ TEST(MidiOutputQueue, PassesEveryNoteOffUnlessAskedToCountTheNotesHoldingAKey)
     EXPECT_EQ(drain(queue, 480, 48000.0).size(), 3u);
 }
 
-// A block long enough to hold every message of the bounded-queue tests, one millisecond per
-// sample and starting 10 ms before the first message, so the sample tells which message it was.
+// Blocks over the same stretch of time, one after another until the queue gives no more, long
+// enough to hold every message of the bounded-queue tests: one millisecond per sample and
+// starting 10 ms before the first message, so the sample tells which message it was.
 std::vector<Placed> drain_all(MidiOutputQueue& queue, ManualClock& clock, double firstMs, int count)
 {
     clock.now = firstMs + count + 10.0;
-    juce::MidiBuffer block;
-    queue.drainIntoBlock(block, count + 20, 1000.0);
-    return events_of(block);
+    const auto window = BlockWindow::endingNow(count + 20, 1000.0);
+    std::vector<Placed> events;
+    for (;;)
+    {
+        juce::MidiBuffer block;
+        queue.drainIntoBlock(block, window);
+        if (block.isEmpty())
+            return events;
+        for (const auto& placed : events_of(block))
+            events.push_back(placed);
+    }
 }
 
 // The index of the message pushed at firstMs + index, found back in drain_all's block.
@@ -425,6 +434,38 @@ TEST(MidiOutputQueue, AQueueFullOfNoteOffsRefusesNoteOnsAndFoldsItsOldestNoteOff
     EXPECT_EQ(pushed_index(events.back()), capacity + 1);
 }
 
+// A host takes no more than so many events in a block and the plugin wrapper silently leaves
+// out the rest: after a long stall, the note-offs beyond them go in the next blocks.
+TEST(MidiOutputQueue, ABlockCarriesNoMoreEventsThanAHostTakesTheRestGoInTheNextBlocks)
+{
+    ManualClock clock;
+    MidiOutputQueue queue;
+    const auto stallMs = clock.now;
+    // Five more than the queue holds: the first five are folded.
+    const auto noteOffs = static_cast<int>(MidiOutputQueue::capacity) + 5;
+    for (auto i = 0; i < noteOffs; ++i)
+        queue.push(note_off(stallMs + i * 0.1, i % 128));
+    constexpr int hostEvents = 10;
+    clock.now = stallMs + 1000.0;
+
+    std::vector<int> blockSizes;
+    auto noteOffsOut = 0;
+    for (auto host = hostEvents; blockSizes.empty() || blockSizes.back() > 0; host = 0)
+    {
+        juce::MidiBuffer block;
+        for (auto i = 0; i < host; ++i)
+            block.addEvent(juce::MidiMessage::controllerEvent(1, 1, i), 0);
+        queue.drainIntoBlock(block, 480, 48000.0);
+        blockSizes.push_back(block.getNumEvents() - host);
+        for (const auto event : block)
+            noteOffsOut += event.getMessage().isNoteOff() ? 1 : 0;
+        clock.now += 10.0;
+    }
+    const auto most = MidiOutputQueue::maxEventsPerBlock;
+    EXPECT_EQ(blockSizes, (std::vector<int>{most - hostEvents, most, noteOffs - 2 * most + hostEvents, 0}));
+    EXPECT_EQ(noteOffsOut, noteOffs);
+}
+
 // The note-offs of two notes that hold a key, folded while the host stalls, both count: the
 // key ends once, and a later note of it ends with its own note-off.
 TEST(MidiOutputQueue, NoteOffsFoldedByAFullQueueStillCountForTheirKeys)
@@ -443,12 +484,16 @@ TEST(MidiOutputQueue, NoteOffsFoldedByAFullQueueStillCountForTheirKeys)
         queue.push(on_channel(2, false, 60, stallMs + 3.0 + static_cast<double>(i) * 0.01));
     clock.now = stallMs + 1000.0;
     auto endsOf52 = 0;
-    for (const auto& [sample, message] : drain(queue, 480, 48000.0))
-        if (message.getChannel() == 1 && message.getNoteNumber() == 52)
-        {
-            EXPECT_EQ(sample, 0);
-            ++endsOf52;
-        }
+    for (auto events = drain(queue, 480, 48000.0); !events.empty(); events = drain(queue, 480, 48000.0))
+    {
+        for (const auto& [sample, message] : events)
+            if (message.getChannel() == 1 && message.getNoteNumber() == 52)
+            {
+                EXPECT_EQ(sample, 0);
+                ++endsOf52;
+            }
+        clock.now += 10.0;
+    }
     EXPECT_EQ(endsOf52, 1);
 
     queue.push(on_channel(1, true, 52, clock.now + 1.0));

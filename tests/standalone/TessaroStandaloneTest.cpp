@@ -503,11 +503,12 @@ Song piano_song(std::vector<Note> notes, MusicalTime length)
     return song;
 }
 
-// 48 keys struck every 32nd note from..to, at 120 quarter notes per minute.
-void strike(std::vector<Note>& notes, MusicalTime from, MusicalTime to)
+// The keys from firstPitch below endPitch struck every 32nd note from..to, at 120 quarter
+// notes per minute.
+void strike(std::vector<Note>& notes, MusicalTime from, MusicalTime to, int firstPitch, int endPitch)
 {
     for (auto at = from; at < to; at += durations::thirty_second_note)
-        for (int pitch = 36; pitch < 84; ++pitch)
+        for (int pitch = firstPitch; pitch < endPitch; ++pitch)
             notes.push_back({at, durations::thirty_second_note / 2, pitch, 0.5f});
 }
 
@@ -520,11 +521,16 @@ TEST(TessaroStandaloneAudio, ADeviceOpenedLatePlaysOnlyTheNotesOfNowAndLeavesNon
     Standalone standalone{true};
     auto& content = standalone.content;
     ASSERT_EQ(content.deviceManager.getCurrentAudioDevice(), nullptr) << "this machine opened a sound card";
-    // Three seconds of strikes, enough to fill the piano's queue, then a rest; a second of
-    // strikes from 5 s on, and a rest to 9 s.
+    // Three and a half seconds of strikes on 48 keys, enough to fill the piano's queue to its
+    // last slot, then a rest; a second of strikes from 5 s on, and a rest to 9 s. Long notes on
+    // twelve bass keys, struck only again from 5 s on, end once the queue is full: their
+    // note-offs must still count, or those keys hold on after 5 s.
     std::vector<Note> notes;
-    strike(notes, 0, durations::whole_note * 3 / 2);
-    strike(notes, durations::whole_note * 5 / 2, durations::whole_note * 3);
+    strike(notes, 0, durations::whole_note * 7 / 4, 36, 84);
+    for (int pitch = 24; pitch < 36; ++pitch)
+        notes.push_back({0, durations::whole_note * 15 / 8, pitch, 0.5f});
+    strike(notes, durations::whole_note * 5 / 2, durations::whole_note * 3, 24, 84);
+    std::sort(notes.begin(), notes.end());
     standalone.project.replaceSong(piano_song(std::move(notes), durations::whole_note * 9 / 2));
 
     content.transport.setPosition(0);

@@ -43,7 +43,7 @@ Placement place_in_block(double timeMs, bool isNoteOff, const BlockWindow& block
         return {pending};
     if (timeMs >= block.startMs)
         return {play, sample_in_block(timeMs, isNoteOff, block)};
-    if (std::abs(timeMs - block.endMs) <= lateToleranceMs)
+    if (isNoteOff || std::abs(timeMs - block.endMs) <= lateToleranceMs)
         return {play, 0};
     return {expired};
 }

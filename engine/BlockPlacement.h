@@ -23,7 +23,8 @@ inline constexpr double dueNow = 0.0;
 // The time stamp itself, or the current time for dueNow.
 double resolve_due_now(double timeMs);
 
-// How far behind the end of a block an event may be due and still be played, at its start.
+// How far behind the end of a block an event may be due and still be played, at its start. A
+// note-off is never too late: its note may be sounding, so it goes out at the start of the block.
 inline constexpr double lateToleranceMs = 150.0;
 
 struct Placement
@@ -31,7 +32,7 @@ struct Placement
     enum class Verdict
     {
         play,    // at sample
-        expired, // too late to play, or not a time at all
+        expired, // too late to play (never a note-off), or not a time at all
         pending  // due after this block
     };
 

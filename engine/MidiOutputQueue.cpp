@@ -1,13 +1,12 @@
 #include "engine/MidiOutputQueue.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace orbelane::music
 {
 namespace
 {
-using Messages = std::vector<juce::MidiMessage>;
-
 // A note-off, or a note-on with velocity 0.
 bool is_note_off(const juce::MidiMessage& message)
 {
@@ -19,35 +18,77 @@ bool due_earlier(const juce::MidiMessage& a, const juce::MidiMessage& b)
     return a.getTimeStamp() < b.getTimeStamp();
 }
 
-// Returns whether the incoming message still has a place.
-bool make_room(Messages& queued, const juce::MidiMessage& incoming)
-{
-    const auto oldestOther = std::find_if(queued.begin(), queued.end(),
-                                          [](const auto& message) { return !is_note_off(message); });
-    if (oldestOther != queued.end())
-    {
-        queued.erase(oldestOther);
-        return true;
-    }
-    if (!is_note_off(incoming))
-        return false;
-    queued.erase(queued.begin());
-    return true;
-}
 } // namespace
 
 MidiOutputQueue::MidiOutputQueue(SharedKeys sharedKeys) : sharedKeys(sharedKeys)
 {
-    messages.write([](Messages& queued) { queued.reserve(capacity); });
+    queued.write([](Queued& pending) { pending.messages.reserve(capacity); });
 }
 
 void MidiOutputQueue::push(juce::MidiMessage message)
 {
-    messages.write([&message](Messages& queued) {
+    queued.write([&message](Queued& pending) {
         message.setTimeStamp(resolve_due_now(message.getTimeStamp()));
-        if (queued.size() < capacity || make_room(queued, message))
-            queued.insert(std::upper_bound(queued.begin(), queued.end(), message, due_earlier), std::move(message));
+        auto& messages = pending.messages;
+        if (messages.size() < capacity || makeRoom(pending, message))
+            messages.insert(std::upper_bound(messages.begin(), messages.end(), message, due_earlier),
+                            std::move(message));
     });
+}
+
+bool MidiOutputQueue::makeRoom(Queued& pending, const juce::MidiMessage& incoming)
+{
+    auto& messages = pending.messages;
+    const auto oldestOther = std::find_if(messages.begin(), messages.end(),
+                                          [](const auto& message) { return !is_note_off(message); });
+    if (oldestOther != messages.end())
+    {
+        messages.erase(oldestOther);
+        return true;
+    }
+    if (!is_note_off(incoming))
+        return false;
+    pending.folded.fold(messages.front());
+    messages.erase(messages.begin());
+    return true;
+}
+
+void MidiOutputQueue::FoldedNoteOffs::fold(const juce::MidiMessage& noteOff)
+{
+    auto& count = counts[static_cast<std::size_t>(noteOff.getChannel() - 1)]
+                        [static_cast<std::size_t>(noteOff.getNoteNumber())];
+    if (count < std::numeric_limits<std::uint32_t>::max())
+        ++count;
+    any = true;
+}
+
+// They were due before everything still queued, so they go first, at the start of the block;
+// those that find the block full stay folded for the next.
+void MidiOutputQueue::sendFoldedNoteOffs(FoldedNoteOffs& folded, juce::MidiBuffer& midiOut, int& room)
+{
+    if (!folded.any)
+        return;
+    for (std::size_t channel = 0; channel < folded.counts.size(); ++channel)
+        for (std::size_t key = 0; key < HeldKeys::numKeys; ++key)
+        {
+            auto& count = folded.counts[channel][key];
+            if (count == 0)
+                continue;
+            if (room <= 0)
+                return;
+            const auto noteOff = juce::MidiMessage::noteOff(static_cast<int>(channel) + 1, static_cast<int>(key));
+            auto endsKey = sharedKeys == SharedKeys::passNoteOffs;
+            if (!endsKey)
+                for (auto i = count; i > 0; --i)
+                    endsKey = !holdsBack(noteOff) || endsKey;
+            count = 0;
+            if (endsKey)
+            {
+                midiOut.addEvent(noteOff, 0);
+                --room;
+            }
+        }
+    folded.any = false;
 }
 
 void MidiOutputQueue::drainIntoBlock(juce::MidiBuffer& midiOut, int numSamples, double sampleRate)
@@ -59,23 +100,28 @@ void MidiOutputQueue::drainIntoBlock(juce::MidiBuffer& midiOut, int numSamples, 
 
 void MidiOutputQueue::drainIntoBlock(juce::MidiBuffer& midiOut, const BlockWindow& block)
 {
-    messages.tryWrite([this, &midiOut, &block](Messages& queued) {
-        const auto done = std::remove_if(queued.begin(), queued.end(), [&](const auto& message) {
-            return drainMessage(message, midiOut, block);
+    queued.tryWrite([this, &midiOut, &block](Queued& pending) {
+        auto room = maxEventsPerBlock - midiOut.getNumEvents();
+        sendFoldedNoteOffs(pending.folded, midiOut, room);
+        auto& messages = pending.messages;
+        const auto done = std::remove_if(messages.begin(), messages.end(), [&](const auto& message) {
+            return room > 0 && drainMessage(message, midiOut, block, room);
         });
-        queued.erase(done, queued.end());
+        messages.erase(done, messages.end());
     });
 }
 
 // A message that is done with counts for the keys it holds or releases, whether it is
 // played or came too late.
 bool MidiOutputQueue::drainMessage(const juce::MidiMessage& message, juce::MidiBuffer& midiOut,
-                                   const BlockWindow& block)
+                                   const BlockWindow& block, int& room)
 {
     const auto placement = place_in_block(message.getTimeStamp(), is_note_off(message), block);
     if (sharedKeys == SharedKeys::endWithLastNote && placement.verdict != Placement::Verdict::pending
         && holdsBack(message))
         return true;
+    if (placement.verdict == Placement::Verdict::play)
+        --room;
     return follow(placement, message, midiOut);
 }
 

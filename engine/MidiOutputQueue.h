@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace orbelane::music
@@ -22,6 +23,9 @@ public:
     static constexpr double nowSentinel = dueNow;
     // When the host stops calling the audio callback the queue stops growing here.
     static constexpr std::size_t capacity = 4096;
+    // The most events a block carries: a VST3 host takes no more at once, and the plugin
+    // wrapper leaves out the rest without a word. Messages beyond it wait for the next block.
+    static constexpr int maxEventsPerBlock = 2048;
 
     // What a note-off does to a key that other notes sent through the queue still hold.
     enum class SharedKeys
@@ -36,31 +40,55 @@ public:
     explicit MidiOutputQueue(SharedKeys sharedKeys = SharedKeys::passNoteOffs);
 
     // Any thread but the audio thread. When the queue is full, the message due first that
-    // is not a note-off makes room; note-offs go only when nothing else is left, so no note
-    // is left hanging while a note-on could be dropped instead.
+    // is not a note-off makes room. A queue of nothing but note-offs folds its oldest note-off
+    // into a count by channel and key, which the next block sends at its start: no note-off is
+    // ever lost, so no note is left hanging; a message that is not a note-off is refused then.
     void push(juce::MidiMessage message);
 
     // Audio thread, once per block before any audio is rendered, taking the messages in the
-    // order they are due. Never waits: when a producer holds the lock, everything stays
-    // queued; so it does for an empty block or before the sample rate is known.
+    // order they are due, until midiOut holds maxEventsPerBlock events. Never waits: when a
+    // producer holds the lock, everything stays queued; so it does for an empty block or
+    // before the sample rate is known.
     void drainIntoBlock(juce::MidiBuffer& midiOut, int numSamples, double sampleRate);
     void drainIntoBlock(juce::MidiBuffer& midiOut, const BlockWindow& block);
 
-    // Writes the message into the block when it is due there (or late within tolerance).
-    // True when the message is done with: written or discarded.
+    // Writes the message into the block when it is due there, or late: a note-off however
+    // late, anything else within tolerance. True when the message is done with: written or
+    // discarded.
     static bool placeInBlock(const juce::MidiMessage& message, juce::MidiBuffer& midiOut,
                              const BlockWindow& block);
 
 private:
-    bool drainMessage(const juce::MidiMessage& message, juce::MidiBuffer& midiOut, const BlockWindow& block);
+    // Note-offs that a full queue folded away, by channel and key: how many.
+    struct FoldedNoteOffs
+    {
+        std::array<std::array<std::uint32_t, HeldKeys::numKeys>, 16> counts{};
+        bool any = false;
+
+        void fold(const juce::MidiMessage& noteOff);
+    };
+
+    struct Queued
+    {
+        // Ordered by time stamp, messages due at one time in push order.
+        std::vector<juce::MidiMessage> messages;
+        // Due before every queued message.
+        FoldedNoteOffs folded;
+    };
+
+    // Returns whether the incoming message still has a place.
+    static bool makeRoom(Queued& queued, const juce::MidiMessage& incoming);
+    // room: how many more events the block takes; each event written uses one.
+    void sendFoldedNoteOffs(FoldedNoteOffs& folded, juce::MidiBuffer& midiOut, int& room);
+    bool drainMessage(const juce::MidiMessage& message, juce::MidiBuffer& midiOut, const BlockWindow& block,
+                      int& room);
     // Plays the message where its placement says; true when it is done with.
     static bool follow(const Placement& placement, const juce::MidiMessage& message, juce::MidiBuffer& midiOut);
     // Counts the notes that hold each key; true for a note-off whose key another note holds.
     bool holdsBack(const juce::MidiMessage& message);
 
     const SharedKeys sharedKeys;
-    // Ordered by time stamp, messages due at one time in push order.
-    Guarded<std::vector<juce::MidiMessage>> messages;
+    Guarded<Queued> queued;
     // By MIDI channel; the audio thread's own, under the queue's lock.
     std::array<HeldKeys, 16> heldKeys;
 };

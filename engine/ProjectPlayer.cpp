@@ -73,7 +73,8 @@ ProjectPlayer::ProjectPlayer(Project& project)
           this->project.song.tryRead([&tempo](const Song& song) { song_bpm{}(song, tempo); });
       }),
       bpmSource(songBpm),
-      project(project)
+      project(project),
+      songsReplaced(project.songsReplaced.load())
 {
     trackCache.reserve(reserved_tracks);
     noteCache.reserve(reserved_notes);
@@ -92,6 +93,7 @@ ProjectPlayer::~ProjectPlayer()
 void ProjectPlayer::advance(double elapsedMs)
 {
     now = platform::now_ms();
+    endNotesOfAReplacedSong();
     updatePlayRange();
     bpmSource(bpm);
     const bool play = playing;
@@ -105,6 +107,17 @@ void ProjectPlayer::advance(double elapsedMs)
         stopAllNotes(0.0);
     else if (ticks)
         playPeriod(*ticks);
+}
+
+// The notes of a song that is gone (New, Open, a restored state) end at once, not at their
+// scheduled ends.
+void ProjectPlayer::endNotesOfAReplacedSong()
+{
+    if (const auto replaced = project.songsReplaced.load(); replaced != songsReplaced)
+    {
+        songsReplaced = replaced;
+        stopAllNotes(0.0);
+    }
 }
 
 // Ticks are whole; the rest of the time is carried into the next period, so that the song

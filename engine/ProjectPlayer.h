@@ -8,6 +8,7 @@
 #include "model/TrackQueries.h"
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -83,6 +84,7 @@ protected:
     double nominalPeriodMs = 0.0;
 
 private:
+    void endNotesOfAReplacedSong();
     void playPeriod(MusicalTime ticks);
     void playAcrossRangeEnd(MusicalTime ticks, const PlayRange& range);
     std::optional<MusicalTime> ticksOfPeriod(double elapsedMs);
@@ -102,6 +104,8 @@ private:
     PlayRange playRange;
     double bpm = 120.0;
     Project& project;
+    // The count of replaced songs when the sounding notes were started.
+    std::uint64_t songsReplaced = 0;
     std::vector<all_track_handles_with_settings::ResultEntry> trackCache;
     std::vector<Note> noteCache;
     // The first soundingCount entries sound; the slots after them wait to be reused, so that a

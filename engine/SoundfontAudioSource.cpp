@@ -180,6 +180,9 @@ SoundfontAudioSource::~SoundfontAudioSource() = default;
 
 void SoundfontAudioSource::prepareToPlay(int samplesPerBlockExpected, double sampleRate)
 {
+    // The audio starts anew: a count left by notes that never reached the synth must not keep
+    // a key from ending.
+    pendingNotes.forgetHeldKeys();
     outputRate = 0.0;
     if (!(sampleRate > 0.0))
         return;

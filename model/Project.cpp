@@ -15,6 +15,7 @@ void Project::replaceSong(Song newSong)
     // from now on may equal one of them.
     raise_id_counter_above(newSong);
     song.write([&](Song& current) { current = std::move(newSong); });
+    ++songsReplaced;
     history.clear();
     changed.notify();
 }

@@ -5,6 +5,9 @@
 #include "model/Guarded.h"
 #include "model/Song.h"
 
+#include <atomic>
+#include <cstdint>
+
 namespace orbelane::music
 {
 // The one editable document: the song behind its lock, the events that report changes, and
@@ -21,6 +24,8 @@ public:
     void replaceSong(Song newSong);
 
     Guarded<Song> song;
+    // How many songs were swapped in: whoever plays the song tells a new song from an edit by it.
+    std::atomic<std::uint64_t> songsReplaced{0};
     Event changed;
     Event aboutToUndo;
     Event aboutToRedo;

@@ -118,7 +118,9 @@ TEST_P(PlacementRule, PlacesEachMessageByItsTimeStamp)
         {"late within tolerance", note_on(endMs - 149.0), 0},
         {"late note-off within tolerance", note_off(endMs - lateToleranceMs), 0},
         {"too late", note_on(endMs - 151.0), std::nullopt},
-        {"too late note-off", note_off(endMs - 151.0), std::nullopt},
+        {"note-off past the tolerance", note_off(endMs - 151.0), 0},
+        {"note-off minutes late", note_off(endMs - 300'000.0), 0},
+        {"velocity-0 note-on minutes late", note_on_velocity_zero(endMs - 300'000.0), 0},
         {"due after the block", note_on(endMs + 0.001), std::nullopt},
         {"not a number", note_on(std::numeric_limits<double>::quiet_NaN()), std::nullopt},
     };
@@ -195,6 +197,32 @@ TEST(MidiOutputQueue, DrainsEveryDueMessageInPushOrderAndKeepsTheHostsMidi)
     const auto next = drain(queue, 480, 48000.0);
     ASSERT_EQ(next.size(), 1u);
     EXPECT_EQ(next[0].message.getNoteNumber(), 62);
+}
+
+// A host that stops calling the audio callback for a while: what fell due meanwhile comes at
+// the start of the next block when it still matters. A note-off always does, or the instrument
+// after the output would hold its note for good. A note-on too late to play is dropped, but its
+// note-off still goes out: the queue cannot tell which note of a key a note-off ends, and one
+// of a key that sounds no note ends nothing (where several tracks share the channel, the count
+// of notes holding a key keeps it from cutting another's note: MidiOutputQueueSharedKeys).
+TEST(MidiOutputQueue, AfterAStallNoteOffsGoOutAtTheStartAndLateNoteOnsAreDropped)
+{
+    ManualClock clock;
+    MidiOutputQueue queue;
+    const auto startMs = clock.now;
+    queue.push(note_on(startMs + 2.0, 60));
+    queue.push(note_off(startMs + 200.0, 60));
+    queue.push(note_on(startMs + 300.0, 61));
+    queue.push(note_off(startMs + 350.0, 61));
+    queue.push(note_on(startMs + 700.0, 62));
+    clock.now = startMs + 10.0;
+    ASSERT_EQ(drain(queue, 480, 48000.0).size(), 1u);
+
+    clock.now = startMs + 710.0;
+    std::vector<std::tuple<int, bool, int>> placed;
+    for (const auto& [sample, message] : drain(queue, 480, 48000.0))
+        placed.emplace_back(sample, message.isNoteOn(), message.getNoteNumber());
+    EXPECT_EQ(placed, (std::vector<std::tuple<int, bool, int>>{{0, false, 60}, {0, false, 61}, {1, true, 62}}));
 }
 
 TEST(MidiOutputQueue, AnEmptyBlockOrAnUnknownSampleRateLeavesTheQueueAlone)
@@ -322,14 +350,23 @@ TEST(MidiOutputQueue, PassesEveryNoteOffUnlessAskedToCountTheNotesHoldingAKey)
     EXPECT_EQ(drain(queue, 480, 48000.0).size(), 3u);
 }
 
-// A block long enough to hold every message of the bounded-queue tests, one millisecond per
-// sample and starting 10 ms before the first message, so the sample tells which message it was.
+// Blocks over the same stretch of time, one after another until the queue gives no more, long
+// enough to hold every message of the bounded-queue tests: one millisecond per sample and
+// starting 10 ms before the first message, so the sample tells which message it was.
 std::vector<Placed> drain_all(MidiOutputQueue& queue, ManualClock& clock, double firstMs, int count)
 {
     clock.now = firstMs + count + 10.0;
-    juce::MidiBuffer block;
-    queue.drainIntoBlock(block, count + 20, 1000.0);
-    return events_of(block);
+    const auto window = BlockWindow::endingNow(count + 20, 1000.0);
+    std::vector<Placed> events;
+    for (;;)
+    {
+        juce::MidiBuffer block;
+        queue.drainIntoBlock(block, window);
+        if (block.isEmpty())
+            return events;
+        for (const auto& placed : events_of(block))
+            events.push_back(placed);
+    }
 }
 
 // The index of the message pushed at firstMs + index, found back in drain_all's block.
@@ -375,23 +412,94 @@ TEST(MidiOutputQueue, AFullQueueGivesUpNoteOnsBeforeNoteOffs)
     EXPECT_EQ(pushed_index(events.back()), capacity + extra - 1);
 }
 
-TEST(MidiOutputQueue, AQueueFullOfNoteOffsRefusesNoteOnsAndDropsItsOldestNoteOff)
+TEST(MidiOutputQueue, AQueueFullOfNoteOffsRefusesNoteOnsAndFoldsItsOldestNoteOff)
 {
     ManualClock clock;
     MidiOutputQueue queue;
     const auto capacity = static_cast<int>(MidiOutputQueue::capacity);
     const auto firstMs = clock.now;
     for (auto i = 0; i < capacity; ++i)
-        queue.push(note_off(firstMs + i));
+        queue.push(note_off(firstMs + i, i == 0 ? 59 : 60));
     queue.push(note_on(firstMs + capacity));
     queue.push(note_off(firstMs + capacity + 1));
 
     const auto events = drain_all(queue, clock, firstMs, capacity + 2);
-    ASSERT_EQ(events.size(), MidiOutputQueue::capacity);
+    ASSERT_EQ(events.size(), MidiOutputQueue::capacity + 1);
     for (const auto& event : events)
         EXPECT_TRUE(event.message.isNoteOff());
-    EXPECT_EQ(pushed_index(events.front()), 1);
+    // The folded one first, at the start of the block.
+    EXPECT_EQ(events.front().sample, 0);
+    EXPECT_EQ(events.front().message.getNoteNumber(), 59);
+    EXPECT_EQ(pushed_index(events[1]), 1);
     EXPECT_EQ(pushed_index(events.back()), capacity + 1);
+}
+
+// A host takes no more than so many events in a block and the plugin wrapper silently leaves
+// out the rest: after a long stall, the note-offs beyond them go in the next blocks.
+TEST(MidiOutputQueue, ABlockCarriesNoMoreEventsThanAHostTakesTheRestGoInTheNextBlocks)
+{
+    ManualClock clock;
+    MidiOutputQueue queue;
+    const auto stallMs = clock.now;
+    // Five more than the queue holds: the first five are folded.
+    const auto noteOffs = static_cast<int>(MidiOutputQueue::capacity) + 5;
+    for (auto i = 0; i < noteOffs; ++i)
+        queue.push(note_off(stallMs + i * 0.1, i % 128));
+    constexpr int hostEvents = 10;
+    clock.now = stallMs + 1000.0;
+
+    std::vector<int> blockSizes;
+    auto noteOffsOut = 0;
+    for (auto host = hostEvents; blockSizes.empty() || blockSizes.back() > 0; host = 0)
+    {
+        juce::MidiBuffer block;
+        for (auto i = 0; i < host; ++i)
+            block.addEvent(juce::MidiMessage::controllerEvent(1, 1, i), 0);
+        queue.drainIntoBlock(block, 480, 48000.0);
+        blockSizes.push_back(block.getNumEvents() - host);
+        for (const auto event : block)
+            noteOffsOut += event.getMessage().isNoteOff() ? 1 : 0;
+        clock.now += 10.0;
+    }
+    const auto most = MidiOutputQueue::maxEventsPerBlock;
+    EXPECT_EQ(blockSizes, (std::vector<int>{most - hostEvents, most, noteOffs - 2 * most + hostEvents, 0}));
+    EXPECT_EQ(noteOffsOut, noteOffs);
+}
+
+// The note-offs of two notes that hold a key, folded while the host stalls, both count: the
+// key ends once, and a later note of it ends with its own note-off.
+TEST(MidiOutputQueue, NoteOffsFoldedByAFullQueueStillCountForTheirKeys)
+{
+    ManualClock clock;
+    MidiOutputQueue queue{MidiOutputQueue::SharedKeys::endWithLastNote};
+    queue.push(on_channel(1, true, 52, clock.now + 1.0));
+    queue.push(on_channel(1, true, 52, clock.now + 2.0));
+    clock.now += 10.0;
+    ASSERT_EQ(drain(queue, 480, 48000.0).size(), 2u);
+
+    const auto stallMs = clock.now;
+    queue.push(on_channel(1, false, 52, stallMs + 1.0));
+    queue.push(on_channel(1, false, 52, stallMs + 2.0));
+    for (std::size_t i = 0; i < MidiOutputQueue::capacity; ++i)
+        queue.push(on_channel(2, false, 60, stallMs + 3.0 + static_cast<double>(i) * 0.01));
+    clock.now = stallMs + 1000.0;
+    auto endsOf52 = 0;
+    for (auto events = drain(queue, 480, 48000.0); !events.empty(); events = drain(queue, 480, 48000.0))
+    {
+        for (const auto& [sample, message] : events)
+            if (message.getChannel() == 1 && message.getNoteNumber() == 52)
+            {
+                EXPECT_EQ(sample, 0);
+                ++endsOf52;
+            }
+        clock.now += 10.0;
+    }
+    EXPECT_EQ(endsOf52, 1);
+
+    queue.push(on_channel(1, true, 52, clock.now + 1.0));
+    queue.push(on_channel(1, false, 52, clock.now + 2.0));
+    clock.now += 10.0;
+    EXPECT_EQ(drain(queue, 480, 48000.0).size(), 2u);
 }
 } // namespace
 } // namespace orbelane::music

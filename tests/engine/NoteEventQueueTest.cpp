@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -56,24 +57,55 @@ TEST(NoteEventQueue, TakesTheEventsOfTheBlockInSampleOrder)
     EXPECT_TRUE(take_due(queue, next).empty());
 }
 
-TEST(NoteEventQueue, KeepsRoomForNoteOffsWhenNoteOnsPileUp)
+TEST(NoteEventQueue, KeepsRoomForNoteOffsWhenNoteOnsPileUpAndTakesEveryNoteOff)
 {
     NoteEventQueue queue;
     auto acceptedNoteOns = 0;
     while (queue.push(on(endMs, 60)))
         ++acceptedNoteOns;
     // Note-offs of a key that no note holds, so that every one of them goes out.
-    auto acceptedNoteOffs = 0;
-    while (queue.push(off(endMs, 61)))
-        ++acceptedNoteOffs;
-
-    EXPECT_GE(acceptedNoteOffs, NoteEventQueue::noteOffReserve);
-    EXPECT_GE(acceptedNoteOns + acceptedNoteOffs, NoteEventQueue::capacity - 1);
+    for (auto i = 0; i < NoteEventQueue::noteOffReserve; ++i)
+        ASSERT_TRUE(queue.push(off(endMs, 61)));
+    EXPECT_GE(acceptedNoteOns + NoteEventQueue::noteOffReserve, NoteEventQueue::capacity - 1);
     EXPECT_FALSE(queue.push(on(endMs, 60)));
+    // Full, it still takes note-offs; those of one key come as one, after everything before them.
+    for (auto i = 0; i < 3; ++i)
+        EXPECT_TRUE(queue.push(off(endMs, 62)));
 
+    const auto taken = take_due(queue, block);
+    ASSERT_EQ(taken.size(), static_cast<std::size_t>(acceptedNoteOns + NoteEventQueue::noteOffReserve + 1));
+    EXPECT_EQ(taken.back(), (Taken{479, 62, true}));
     // Taking the events makes room again.
-    EXPECT_EQ(take_due(queue, block).size(), static_cast<std::size_t>(acceptedNoteOns + acceptedNoteOffs));
     EXPECT_TRUE(queue.push(on(endMs, 60)));
+}
+
+// The queue fills when nothing takes its events (no device open, a host that stopped calling
+// the audio callback) while the notes go on. A note-on that got in holds its key, played or
+// not, so its note-off must get in too, or every later note-off of the key would be left out.
+TEST(NoteEventQueue, AFullQueueLeavesNoKeyHeld)
+{
+    NoteEventQueue queue;
+    ASSERT_TRUE(queue.push(on(endMs - 1000.0, 52)));
+    while (queue.push(on(endMs - 900.0, 60)))
+    {
+    }
+    for (auto i = 0; i < NoteEventQueue::noteOffReserve; ++i)
+        queue.push(off(endMs - 900.0, 60));
+    EXPECT_TRUE(queue.push(off(endMs - 800.0, 52)));
+    // Refused, so it holds nothing, and its note-off ends nothing that sounds.
+    EXPECT_FALSE(queue.push(on(endMs - 700.0, 53)));
+    EXPECT_TRUE(queue.push(off(endMs - 600.0, 53)));
+    const auto taken = take_due(queue, block);
+    EXPECT_NE(std::find(taken.begin(), taken.end(), Taken{0, 52, true}), taken.end());
+
+    const auto next = BlockWindow::endingAt(endMs + 10.0, 480, 48000.0);
+    for (const auto key : {52, 53})
+    {
+        queue.push(on(endMs + 1.0, key));
+        queue.push(off(endMs + 2.0, key));
+    }
+    EXPECT_EQ(take_due(queue, next),
+              (std::vector<Taken>{{49, 52, false}, {49, 53, false}, {95, 52, true}, {95, 53, true}}));
 }
 
 struct SharedKeyCase

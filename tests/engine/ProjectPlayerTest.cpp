@@ -193,6 +193,22 @@ TEST_F(ProjectPlayerTest, StoppingEndsEverySoundingNoteAtThePeriodStart)
     EXPECT_TRUE(recorded.take().empty());
 }
 
+// New, Open or a restored state: the notes of the song that is gone end at once, not at their
+// scheduled ends.
+TEST_F(ProjectPlayerTest, ReplacingTheSongEndsItsSoundingNotesAtTheNextPeriodStart)
+{
+    loadTrack({{0, 5000, 60, 1.0f}, {10, 5000, 64, 1.0f}});
+    startPlayer();
+    period();
+    recorded.take();
+
+    loadTrack({{0, 5000, 70, 1.0f}});
+    const auto replaced = period();
+    EXPECT_THAT(recorded.take(), EventsNear(std::vector{off("piano", 60, replaced), off("piano", 64, replaced)}));
+    period();
+    EXPECT_TRUE(recorded.take().empty());
+}
+
 TEST_F(ProjectPlayerTest, PeriodEndingOnTheRangeEndWrapsInTheNextPeriodWithoutPlaying)
 {
     loadTrack({{0, 10, 60, 1.0f}, {150, 100, 64, 1.0f}});

@@ -367,8 +367,8 @@ class SoundfontResetKind : public ::testing::TestWithParam<std::string>
 {
 };
 
-// A reset ends every note on the synth: the notes that held a key before no longer do, and
-// the next note of that key ends with its own note-off.
+// A reset ends every note on the synth, and a prepare starts the audio anew: the notes that
+// held a key before no longer do, and the next note of that key ends with its own note-off.
 TEST_P(SoundfontResetKind, ForgetsTheNotesThatHeldAKey)
 {
     constexpr int e3 = 52;
@@ -387,6 +387,8 @@ TEST_P(SoundfontResetKind, ForgetsTheNotesThatHeldAKey)
         source->releaseResources();
         source->prepareToPlay(512, sampleRate);
     }
+    else if (GetParam() == "prepare")
+        source->prepareToPlay(512, sampleRate);
     else
     {
         const auto other = folder.getChildFile("other.sf2");
@@ -402,7 +404,8 @@ TEST_P(SoundfontResetKind, ForgetsTheNotesThatHeldAKey)
     EXPECT_LT(rms(seconds_of(after, sampleRate, 1.3, 1.4)), 1e-5);
 }
 
-INSTANTIATE_TEST_SUITE_P(ReleaseAndReload, SoundfontResetKind, ::testing::Values("release", "reload"));
+INSTANTIATE_TEST_SUITE_P(ReleasePrepareAndReload, SoundfontResetKind,
+                         ::testing::Values("release", "prepare", "reload"));
 
 TEST(SoundfontAudioSource, ANoteOffTooLateToPlayStillEndsItsNote)
 {

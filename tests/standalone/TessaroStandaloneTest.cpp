@@ -15,12 +15,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <numeric>
 #include <optional>
+#include <span>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace orbelane::music::ui
 {
@@ -265,6 +271,13 @@ public:
         callback = nullptr;
     }
     bool isPlaying() override { return callback != nullptr; }
+    // Asks the program for the next block, as the sound card's thread does.
+    void render(juce::AudioBuffer<float>& block)
+    {
+        if (callback != nullptr)
+            callback->audioDeviceIOCallbackWithContext(nullptr, 0, block.getArrayOfWritePointers(),
+                                                       block.getNumChannels(), block.getNumSamples(), {});
+    }
     juce::String getLastError() override { return {}; }
     int getCurrentBufferSizeSamples() override { return 512; }
     double getCurrentSampleRate() override { return 48000.0; }
@@ -450,5 +463,176 @@ TEST(TessaroStandaloneWindow, AsksBeforeChangesAreLostAndEscapeCancels)
     EXPECT_EQ(*outcome, juce::FileBasedDocument::userCancelledSave);
     EXPECT_TRUE(standalone.document.hasChangedSinceSaved());
 }
+
+constexpr double deviceRate = 48000.0;
+constexpr int deviceBlock = 512;
+
+// The left channel of seconds of blocks, each asked for when a device would ask for it.
+std::vector<float> render_in_real_time(const std::function<void(juce::AudioBuffer<float>&)>& renderBlock,
+                                       double seconds)
+{
+    juce::AudioBuffer<float> block(2, deviceBlock);
+    std::vector<float> left;
+    const auto blockDuration = std::chrono::duration<double>(deviceBlock / deviceRate);
+    const auto blocks = static_cast<int>(seconds * deviceRate / deviceBlock);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < blocks; ++i)
+    {
+        block.clear();
+        renderBlock(block);
+        left.insert(left.end(), block.getReadPointer(0), block.getReadPointer(0) + deviceBlock);
+        std::this_thread::sleep_until(
+            start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(blockDuration * (i + 1)));
+    }
+    return left;
+}
+
+std::vector<float> render_in_real_time(TessaroStandalone& content, double seconds)
+{
+    return render_in_real_time(
+        [&](juce::AudioBuffer<float>& block) { content.getNextAudioBlock({&block, 0, block.getNumSamples()}); },
+        seconds);
+}
+
+// rms of the stretch from second from to second to of the signal.
+double rms_between(const std::vector<float>& signal, double from, double to)
+{
+    const auto first = std::min(signal.size(), static_cast<std::size_t>(std::max(0.0, from) * deviceRate));
+    const auto last = std::min(signal.size(), static_cast<std::size_t>(std::max(0.0, to) * deviceRate));
+    if (last <= first)
+        return 0.0;
+    const auto part = std::span(signal).subspan(first, last - first);
+    const auto sum = std::accumulate(part.begin(), part.end(), 0.0, [](double total, float sample) {
+        return total + static_cast<double>(sample) * sample;
+    });
+    return std::sqrt(sum / static_cast<double>(part.size()));
+}
+
+// One track on the built-in piano in one section of length.
+Song piano_song(std::vector<Note> notes, MusicalTime length)
+{
+    Track track;
+    track.settings.instrument = "built_in_grand_piano";
+    Section section;
+    section.length = length;
+    Clips clips;
+    clips.clipByTrack[track.id] = std::move(notes);
+    section.children = std::move(clips);
+    Song song;
+    song.tracks.push_back(std::move(track));
+    song.sections.push_back(std::move(section));
+    return song;
+}
+
+// The keys from firstPitch below endPitch struck every 32nd note from..to, at 120 quarter
+// notes per minute.
+void strike(std::vector<Note>& notes, MusicalTime from, MusicalTime to, int firstPitch, int endPitch)
+{
+    for (auto at = from; at < to; at += durations::thirty_second_note)
+        for (int pitch = firstPitch; pitch < endPitch; ++pitch)
+            notes.push_back({at, durations::thirty_second_note / 2, pitch, 0.5f});
+}
+
+// Tessaro started without a sound card plays on while its notes pile up for no device; a
+// device chosen then plays the song from where it is, nothing of what passed, and leaves no
+// note hanging.
+TEST(TessaroStandaloneAudio, ADeviceOpenedLatePlaysOnlyTheNotesOfNowAndLeavesNoneHanging)
+{
+    const WithoutSoundCard noCard;
+    Standalone standalone{true};
+    auto& content = standalone.content;
+    ASSERT_EQ(content.deviceManager.getCurrentAudioDevice(), nullptr) << "this machine opened a sound card";
+    // Three and a half seconds of strikes on 48 keys, enough to fill the piano's queue to its
+    // last slot, then a rest; a second of strikes from 5 s on, and a rest to 9 s. Long notes on
+    // twelve bass keys, struck only again from 5 s on, end once the queue is full: their
+    // note-offs must still count, or those keys hold on after 5 s.
+    std::vector<Note> notes;
+    strike(notes, 0, durations::whole_note * 7 / 4, 36, 84);
+    for (int pitch = 24; pitch < 36; ++pitch)
+        notes.push_back({0, durations::whole_note * 15 / 8, pitch, 0.5f});
+    strike(notes, durations::whole_note * 5 / 2, durations::whole_note * 3, 24, 84);
+    std::sort(notes.begin(), notes.end());
+    standalone.project.replaceSong(piano_song(std::move(notes), durations::whole_note * 9 / 2));
+
+    content.transport.setPosition(0);
+    content.transport.setPlaying(true);
+    const auto started = std::chrono::steady_clock::now();
+    gui_test::pump_for(4000);
+    content.deviceManager.addAudioDeviceType(std::make_unique<SilentDeviceType>());
+    content.deviceManager.setCurrentAudioDeviceType("Silent", true);
+    auto* device = dynamic_cast<SilentDevice*>(content.deviceManager.getCurrentAudioDevice());
+    ASSERT_NE(device, nullptr);
+    const auto openedAt = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    ASSERT_LT(openedAt, 4.8) << "the machine is too slow for this test";
+    const auto render = [&](double seconds) {
+        return render_in_real_time([&](juce::AudioBuffer<float>& block) { device->render(block); }, seconds);
+    };
+    auto left = render(8.6 - openedAt);
+    content.transport.setPlaying(false);
+    const auto stopped = render(1.5);
+    left.insert(left.end(), stopped.begin(), stopped.end());
+    // Seconds since the start of playback.
+    const auto level = [&](double from, double to) { return rms_between(left, from - openedAt, to - openedAt); };
+
+    const auto burst = level(5.2, 5.9);
+    EXPECT_GT(burst, 0.01);
+    EXPECT_LT(level(openedAt, 4.9), 0.01 * burst) << "stale notes";
+    EXPECT_LT(level(7.5, 8.5), 0.02 * burst) << "notes hanging while it plays on";
+    EXPECT_LT(level(9.3, 10.0), 0.01 * burst) << "notes hanging after the stop";
+    content.shutdownAudio();
+}
+
+struct SongReplacement
+{
+    const char* name;
+    std::function<void(Standalone&, const juce::File&)> replace;
+};
+
+class ReplacingThePlayingSong : public ::testing::TestWithParam<SongReplacement>
+{
+protected:
+    juce::TemporaryFile file{".tsr"};
+};
+
+// The notes of a song that is gone end at once, as a stop would end them.
+TEST_P(ReplacingThePlayingSong, EndsItsSoundingNotesAtOnce)
+{
+    {
+        Standalone other;
+        ASSERT_TRUE(save_project_file(other.project, file.getFile().getFullPathName(), std::nullopt).wasOk());
+    }
+    Standalone standalone;
+    auto& content = standalone.content;
+    const auto longNote = piano_song({{0, durations::whole_note * 8, 60, 0.9f}}, durations::whole_note * 8);
+    standalone.project.replaceSong(longNote);
+    standalone.document.setChangedFlag(false);
+    content.prepareToPlay(deviceBlock, deviceRate);
+    content.transport.setPosition(0);
+    content.transport.setPlaying(true);
+
+    const auto before = render_in_real_time(content, 0.6);
+    GetParam().replace(standalone, file.getFile());
+    ASSERT_TRUE(gui_test::pump_until([&] { return query<Song>(standalone.project.song, full_song{}) != longNote; }));
+    const auto after = render_in_real_time(content, 1.5);
+    content.transport.setPlaying(false);
+    content.releaseResources();
+
+    const auto sounding = rms_between(before, 0.3, 0.6);
+    EXPECT_GT(sounding, 0.005);
+    EXPECT_LT(rms_between(after, 1.0, 1.5), 0.05 * sounding);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, ReplacingThePlayingSong,
+    ::testing::Values(SongReplacement{"FileNew",
+                                      [](Standalone& standalone, const juce::File&) {
+                                          standalone.content.editor.commandManager.invokeDirectly(newProject, false);
+                                      }},
+                      // File > Open and a file handed over by a second start both load it.
+                      SongReplacement{"FileOpen",
+                                      [](Standalone& standalone, const juce::File& file) {
+                                          standalone.document.loadFrom(file, false);
+                                      }}),
+    [](const auto& info) { return std::string(info.param.name); });
 } // namespace
 } // namespace orbelane::music::ui

@@ -1,7 +1,5 @@
 #include "tests/trackplugin/PairedRun.h"
 
-#include "tests/host/ScriptedPlayHead.h"
-
 #include <pthread.h>
 #include <sched.h>
 
@@ -38,7 +36,7 @@ public:
     {
     }
 
-    void callOnce(std::vector<TimedMidiEvent>& events)
+    void callOnce(std::vector<TimedMidiEvent>& events, std::vector<float>* left = nullptr)
     {
         audio.clear();
         midi.clear();
@@ -46,6 +44,8 @@ public:
         plugin.processBlock(audio, midi);
         for (const auto event : midi)
             events.push_back({blockStartMs + event.samplePosition * 1000.0 / sampleRate, event.getMessage()});
+        if (left != nullptr)
+            left->insert(left->end(), audio.getReadPointer(0), audio.getReadPointer(0) + audio.getNumSamples());
     }
 
 private:
@@ -59,8 +59,14 @@ private:
 PairedRecording run_together(juce::AudioProcessor& main, juce::AudioProcessor& track, double seconds,
                              double sampleRate, int blockSize)
 {
+    return run_together(main, track, seconds, sampleRate, blockSize, HostScript{});
+}
+
+PairedRecording run_together(juce::AudioProcessor& main, juce::AudioProcessor& track, double seconds,
+                             double sampleRate, int blockSize, const HostScript& host)
+{
     PairedRecording recording;
-    test_host::ScriptedPlayHead playHead(test_host::steady_transport(true, 120.0), sampleRate);
+    test_host::ScriptedPlayHead playHead(host.transport, sampleRate);
     main.setPlayHead(&playHead);
     std::atomic<bool> finished = false;
     std::thread audioThread([&] {
@@ -69,11 +75,18 @@ PairedRecording run_together(juce::AudioProcessor& main, juce::AudioProcessor& t
         TimedCaller trackCaller(track, sampleRate, blockSize);
         const auto blockDuration = std::chrono::duration<double>(blockSize / sampleRate);
         const auto blocks = static_cast<juce::int64>(seconds * sampleRate / blockSize);
-        const auto start = SteadyClock::now();
+        auto start = SteadyClock::now();
         for (juce::int64 block = 0; block < blocks; ++block)
         {
+            if (const auto stallMs = host.stallMsBefore(block * blockSize); stallMs > 0.0)
+            {
+                const auto stall = std::chrono::duration_cast<SteadyClock::duration>(
+                    std::chrono::duration<double, std::milli>(stallMs));
+                std::this_thread::sleep_for(stall);
+                start += stall;
+            }
             playHead.startBlock(block * blockSize);
-            mainCaller.callOnce(recording.main);
+            mainCaller.callOnce(recording.main, &recording.mainLeft);
             trackCaller.callOnce(recording.track);
             const auto deadline = start + std::chrono::duration_cast<SteadyClock::duration>(blockDuration * (block + 1));
             std::this_thread::sleep_until(deadline);

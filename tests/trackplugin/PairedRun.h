@@ -1,7 +1,10 @@
 #pragma once
 
+#include "tests/host/ScriptedPlayHead.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
 #include <vector>
 
 namespace orbelane::music::track_plugins::testing
@@ -18,6 +21,8 @@ struct PairedRecording
 {
     std::vector<TimedMidiEvent> main;
     std::vector<TimedMidiEvent> track;
+    // Main's left channel, block after block, without the time the host stalled.
+    std::vector<float> mainLeft;
     // How late each callback started against its real-time deadline.
     std::vector<double> callbackLateMs;
     bool realtimePriority = false;
@@ -29,4 +34,17 @@ struct PairedRecording
 // prepared with sampleRate and blockSize. The calling thread runs the message loop meanwhile.
 PairedRecording run_together(juce::AudioProcessor& main, juce::AudioProcessor& track, double seconds,
                              double sampleRate, int blockSize);
+
+// What the host does, by the sample of the run at which a block starts: the transport it shows
+// Main, and how long before that block it calls no plugin at all, as a host whose audio stalls.
+struct HostScript
+{
+    test_host::PlayHeadScript transport = test_host::steady_transport(true, 120.0);
+    std::function<double(juce::int64 blockStart)> stallMsBefore = [](juce::int64) { return 0.0; };
+};
+
+// The same run with the host's transport and stalls scripted; the pacing goes on from the end of
+// a stall.
+PairedRecording run_together(juce::AudioProcessor& main, juce::AudioProcessor& track, double seconds,
+                             double sampleRate, int blockSize, const HostScript& host);
 } // namespace orbelane::music::track_plugins::testing

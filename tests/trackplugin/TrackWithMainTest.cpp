@@ -7,9 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <map>
 #include <memory>
+#include <numeric>
+#include <span>
+#include <string>
+#include <utility>
 
 namespace orbelane::music::track_plugins
 {
@@ -165,6 +171,127 @@ TEST_F(TrackWithMainTest, PlaysItsTrackOfMainAsMidiWithMainsOwnOutput)
         EXPECT_NEAR(trackOns[i].atMs, mainOns[i].atMs, 10.0) << "note " << i;
     for (const auto& event : recording.track)
         EXPECT_EQ(event.message.getChannel(), 1);
+}
+
+// By channel and key, the note-ons that no note-off followed: the notes that an instrument after
+// the output still holds at the end.
+std::map<std::pair<int, int>, int> note_ons_without_note_off(const std::vector<testing::TimedMidiEvent>& events)
+{
+    std::map<std::pair<int, int>, int> sounding;
+    for (const auto& event : events)
+    {
+        const auto& message = event.message;
+        const std::pair key{message.getChannel(), message.getNoteNumber()};
+        if (message.isNoteOn())
+            ++sounding[key];
+        else if (message.isNoteOff() && sounding[key] > 0)
+            --sounding[key];
+    }
+    std::erase_if(sounding, [](const auto& entry) { return entry.second == 0; });
+    return sounding;
+}
+
+std::string described(const std::map<std::pair<int, int>, int>& notes)
+{
+    std::string text;
+    for (const auto& [key, count] : notes)
+        text += " channel " + std::to_string(key.first) + " key " + std::to_string(key.second) + " ×"
+                + std::to_string(count);
+    return text;
+}
+
+double rms_between(const std::vector<float>& signal, double fromSeconds, double toSeconds)
+{
+    const auto from = std::min(signal.size(), static_cast<std::size_t>(fromSeconds * sampleRate));
+    const auto to = std::min(signal.size(), static_cast<std::size_t>(toSeconds * sampleRate));
+    if (to <= from)
+        return 0.0;
+    const auto part = std::span(signal).subspan(from, to - from);
+    const auto sum = std::accumulate(part.begin(), part.end(), 0.0, [](double total, float sample) {
+        return total + static_cast<double>(sample) * sample;
+    });
+    return std::sqrt(sum / static_cast<double>(part.size()));
+}
+
+// On each output: 8 keys struck every 16th note; 48 more every 32nd note from 5 s to 11 s,
+// which fill every queue while the host stalls and play on after it; long notes of two whole
+// notes, one every half note. On the MIDI outputs they lie high above the others, so that every
+// note-on there has a note-off of its own; on the piano they hold keys that are struck again.
+Song stalling_song(const std::string& trackId)
+{
+    auto song = testing::one_section_song();
+    auto& section = song.sections[0];
+    section.length = durations::whole_note * 8;
+    const auto strike = [](std::vector<Note>& notes, MusicalTime from, MusicalTime to, MusicalTime step,
+                           int firstPitch, int numPitches) {
+        for (auto at = from; at < to; at += step)
+            for (auto pitch = firstPitch; pitch < firstPitch + numPitches; ++pitch)
+                notes.push_back({at, step / 2, pitch, 0.5f});
+    };
+    for (const auto& instrument : {trackId, std::string("direct_midi_out"), std::string("built_in_grand_piano")})
+    {
+        Track struck;
+        struck.name = "Struck";
+        struck.settings.instrument = instrument;
+        Track held;
+        held.name = "Held";
+        held.settings.instrument = instrument;
+        auto& clips = std::get<Clips>(section.children).clipByTrack;
+        auto& notes = clips[struck.id];
+        strike(notes, 0, section.length, durations::sixteenth_note, 60, 8);
+        strike(notes, durations::whole_note * 5 / 2, durations::whole_note * 11 / 2, durations::thirty_second_note,
+               10, 48);
+        std::sort(notes.begin(), notes.end());
+        const auto onPiano = instrument == "built_in_grand_piano";
+        for (MusicalTime at = 0; at < section.length; at += durations::half_note)
+        {
+            const auto index = static_cast<int>((at / durations::half_note).ticks());
+            clips[held.id].push_back(
+                {at, durations::whole_note * 2, onPiano ? 60 + index % 4 : 100 + index % 8, 0.5f});
+        }
+        song.tracks.push_back(std::move(struck));
+        song.tracks.push_back(std::move(held));
+    }
+    return song;
+}
+
+// A host whose audio stalls while its transport plays (an overloaded machine, a stalled sound
+// server): four short stalls, then one long enough for every queue to fill while long notes
+// still sound, whose note-offs come after that. After the stop nothing may sound on.
+TEST_F(TrackWithMainTest, AfterAStalledHostStopsNothingTheSongStartedSoundsOn)
+{
+    const juce::Uuid trackId;
+    main->setPluginState(testing::main_state_with(stalling_song(trackId.toString().toStdString())));
+    loadTrack(trackId);
+    pump_for(settleMs);
+    main->prepare(sampleRate, blockSize);
+    track->prepare(sampleRate, blockSize);
+
+    const auto at = [](double seconds) { return static_cast<juce::int64>(seconds * sampleRate); };
+    const auto within = [](juce::int64 blockStart, juce::int64 sample) {
+        return sample >= blockStart && sample < blockStart + blockSize;
+    };
+    constexpr double stopAt = 4.9;
+    testing::HostScript host;
+    host.transport = [&](juce::int64 blockStart) {
+        return std::optional<test_host::TransportState>(
+            test_host::TransportState{blockStart < at(stopAt), 120.0, true, blockStart});
+    };
+    host.stallMsBefore = [&](juce::int64 blockStart) {
+        // Each starts 25 ms into a 16th note, while the struck notes sound.
+        for (const auto seconds : {0.525, 0.875, 1.225, 1.575})
+            if (within(blockStart, at(seconds)))
+                return 400.0;
+        return within(blockStart, at(3.4)) ? 5000.0 : 0.0;
+    };
+    const auto recording = testing::run_together(main->plugin(), track->plugin(), 7.4, sampleRate, blockSize, host);
+
+    EXPECT_EQ(described(note_ons_without_note_off(recording.main)), "");
+    EXPECT_EQ(described(note_ons_without_note_off(recording.track)), "");
+    const auto playing = rms_between(recording.mainLeft, 3.9, stopAt);
+    const auto stopped = rms_between(recording.mainLeft, stopAt + 1.5, stopAt + 2.5);
+    EXPECT_GT(playing, 0.01);
+    EXPECT_LT(stopped, 0.01 * playing) << "playing " << playing << ", stopped " << stopped;
 }
 } // namespace
 } // namespace orbelane::music::track_plugins

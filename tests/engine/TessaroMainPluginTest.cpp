@@ -60,7 +60,8 @@ TEST(TessaroMainPlugin, IsAStereoInstrumentWithMidiInAndOutAndAnEditor)
     EXPECT_TRUE(plugin.acceptsMidi());
     EXPECT_TRUE(plugin.producesMidi());
     EXPECT_TRUE(plugin.hasEditor());
-    EXPECT_EQ(plugin.getTailLengthSeconds(), 0.0);
+    // The reverb's tail, which the processor's own test measures, reaches the host through the wrapper.
+    EXPECT_NEAR(plugin.getTailLengthSeconds(), 2.0, 0.001);
 }
 
 TEST(TessaroMainPlugin, RefusesEveryOutputLayoutButStereo)

@@ -137,18 +137,24 @@ def recent_projects(config):
     return []
 
 
-def main():
-    work = tempfile.mkdtemp(prefix="tessaro-app-")
+def isolated_environment(work):
+    """The environment of a Tessaro with its runtime and settings folders in work, and so a
+    single-instance lock of its own: a Tessaro of this user, or another test, may be running."""
     runtime = os.path.join(work, "runtime")
     os.mkdir(runtime, 0o700)
     config = os.path.join(work, "config")
     os.mkdir(config)
-    # The lock of its own: a Tessaro of this user, or another run of this test, may be running.
     environment = dict(os.environ, XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=config,
                        ORBELANE_INSTANCE_FOLDER=runtime)
     # Mesa's software OpenGL driver leaves its window buffers behind at exit and unloads itself
     # first, so no suppression can name it; the window content is leak-checked in process.
     environment["ASAN_OPTIONS"] = environment.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
+    return environment, config
+
+
+def main():
+    work = tempfile.mkdtemp(prefix="tessaro-app-")
+    environment, config = isolated_environment(work)
     a = os.path.join(work, "a.tsr")
     b = os.path.join(work, "b.tsr")
     shutil.copy(os.path.join(SONGS, "empty.json"), a)

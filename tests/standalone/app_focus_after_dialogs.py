@@ -12,7 +12,8 @@ import time
 
 from Xlib import display as xdisplay
 
-from app_end_to_end import APP, SONGS, START_TIMEOUT, click_logo, fail, wait_for, wait_for_title, window_named, xdotool
+from app_end_to_end import (APP, SONGS, START_TIMEOUT, click_logo, fail, isolated_environment, wait_for,
+                            wait_for_title, window_named, xdotool)
 
 
 def focused_window():
@@ -80,14 +81,7 @@ def open_audio_settings(window):
 
 def main():
     work = tempfile.mkdtemp(prefix="tessaro-focus-")
-    runtime = os.path.join(work, "runtime")
-    os.mkdir(runtime, 0o700)
-    config = os.path.join(work, "config")
-    os.mkdir(config)
-    environment = dict(os.environ, XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=config,
-                       ORBELANE_INSTANCE_FOLDER=runtime)
-    # As in app_end_to_end.py: Mesa's software OpenGL leaves its buffers behind at exit.
-    environment["ASAN_OPTIONS"] = environment.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
+    environment, _ = isolated_environment(work)
     shutil.copy(os.path.join(SONGS, "sketch.json"), os.path.join(work, "b.tsr"))
 
     running = [start_window_manager(environment)]

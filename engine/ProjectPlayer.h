@@ -104,7 +104,7 @@ private:
     PlayRange playRange;
     double bpm = 120.0;
     Project& project;
-    // The count of replaced songs when the sounding notes were started.
+    // The project's count of replaced songs as last seen: a change ends the sounding notes.
     std::uint64_t songsReplaced = 0;
     std::vector<all_track_handles_with_settings::ResultEntry> trackCache;
     std::vector<Note> noteCache;

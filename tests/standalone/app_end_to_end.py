@@ -152,6 +152,15 @@ def isolated_environment(work):
     return environment, config
 
 
+def clean_up(running, work):
+    """Ends the processes still running, the last started first, and removes work."""
+    for process in reversed(running):
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+    shutil.rmtree(work, ignore_errors=True)
+
+
 def main():
     work = tempfile.mkdtemp(prefix="tessaro-app-")
     environment, config = isolated_environment(work)
@@ -233,11 +242,7 @@ def main():
             fail("Discard on closing wrote the file")
 
     finally:
-        for process in running:
-            if process.poll() is None:
-                process.kill()
-                process.wait()
-        shutil.rmtree(work, ignore_errors=True)
+        clean_up(running, work)
     print("ok")
 
 

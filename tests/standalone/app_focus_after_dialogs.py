@@ -6,13 +6,12 @@ shortcut typed at once, without a click into the window, does its work."""
 import os
 import shutil
 import subprocess
-import sys
 import tempfile
 import time
 
 from Xlib import display as xdisplay
 
-from app_end_to_end import (APP, SONGS, START_TIMEOUT, click_logo, fail, isolated_environment, wait_for,
+from app_end_to_end import (APP, SONGS, START_TIMEOUT, clean_up, click_logo, fail, isolated_environment, wait_for,
                             wait_for_title, window_named, xdotool)
 
 
@@ -108,11 +107,7 @@ def main():
         cancel_dialog(window, "Audio Settings", lambda: open_audio_settings(window))
         expect_shortcut_works("Audio Settings was closed", "ctrl+shift+z", "b (*)")
     finally:
-        for process in reversed(running):
-            if process.poll() is None:
-                process.kill()
-                process.wait()
-        shutil.rmtree(work, ignore_errors=True)
+        clean_up(running, work)
     print("ok")
 
 

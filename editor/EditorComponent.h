@@ -18,6 +18,7 @@
 #include "model/SelectionModel.h"
 #include "model/Snapping.h"
 #include "model/juce/StandaloneFileHandling.h"
+#include "platform/QueuedXEventDispatcher.h"
 #include "views/frame/InsertionHover.h"
 #include "views/frame/SongFrame.h"
 #include "views/header/HeaderComponent.h"
@@ -85,6 +86,9 @@ public:
     juce::TooltipWindow tooltipWindow{this, 700};
 
 private:
+    // Keys must act at once in the editor and its dialogs, wherever the window is shown.
+    juce::SharedResourcePointer<platform::QueuedXEventDispatcher> queuedXEvents;
+
     void updatePanelVisibility();
     void readUiState(const nlohmann::json& state);
 

@@ -36,15 +36,6 @@ def start_window_manager(environment):
     return manager
 
 
-def wait_until(check, timeout):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if check():
-            return True
-        time.sleep(0.1)
-    return False
-
-
 def cancel_dialog(window, title, open_dialog):
     """Opens the dialog, which takes the focus, and cancels it with Escape; the window manager
     then gives the focus back to the window."""
@@ -54,14 +45,8 @@ def cancel_dialog(window, title, open_dialog):
     # A user answers a few seconds later; by then the program may have missed the window
     # manager's handing back of the focus when the dialog closes.
     time.sleep(3)
-    # The dialog's own focus can lag behind the X focus on a loaded machine: a user who sees
-    # the dialog stay presses Escape again.
-    for _ in range(3):
-        type_keys("Escape")
-        if wait_until(lambda: not window_named(title), 10):
-            break
-    else:
-        fail('the dialog "%s" did not close' % title)
+    type_keys("Escape")
+    wait_for('the dialog "%s" to close' % title, lambda: not window_named(title), 15)
     wait_for("the window to have the focus again", lambda: focused_window() == window, 15)
 
 

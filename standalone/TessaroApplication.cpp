@@ -64,7 +64,9 @@ void TessaroApplication::MainWindow::closeButtonPressed()
 
 void TessaroApplication::MainWindow::focusGained(FocusChangeType)
 {
-    content.editor.grabKeyboardFocus();
+    // The window also takes the focus back when its content is taken out, as it closes.
+    if (content.editor.isShowing())
+        content.editor.grabKeyboardFocus();
 }
 
 void TessaroApplication::initialise(const juce::String& commandLine)

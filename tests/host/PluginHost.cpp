@@ -1,14 +1,11 @@
 #include "tests/host/PluginHost.h"
-
-#include <dlfcn.h>
-#include <link.h>
+#include "tests/host/GlDrivers.h"
 
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
 #include <string>
-#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -39,24 +36,6 @@ juce::MemoryBlock without_private_data(const juce::MemoryBlock& component)
 void pump_messages(int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
-}
-
-// An editor's OpenGL context loads Mesa's driver, and the driver unloads again with the
-// plugin's X display. Memory the driver hangs off the display would then count as leaked with
-// frames no one can name; kept loaded, its globals still reach that memory at exit.
-void keep_gl_drivers_loaded()
-{
-    std::vector<std::string> drivers;
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, std::size_t, void* found) {
-            if (std::string_view(info->dlpi_name).ends_with("_dri.so"))
-                static_cast<std::vector<std::string>*>(found)->emplace_back(info->dlpi_name);
-            return 0;
-        },
-        &drivers);
-    // Loading is not allowed while the loaded objects are being walked.
-    for (const auto& driver : drivers)
-        dlopen(driver.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
 }
 } // namespace
 

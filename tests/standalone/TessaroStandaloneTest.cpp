@@ -2,8 +2,10 @@
 #include "model/Query.h"
 #include "model/SongQueries.h"
 #include "model/juce/ProjectFile.h"
+#include "standalone/TessaroApplication.h"
 #include "standalone/TessaroStandalone.h"
 #include "views/song/DragDescriptions.h"
+#include "tests/host/GlDrivers.h"
 #include "tests/support/gui/Keyboard.h"
 #include "tests/support/gui/MessagePump.h"
 #include "tests/support/gui/Mouse.h"
@@ -12,11 +14,13 @@
 #include "tests/support/gui/Snapshots.h"
 #include "tests/support/TextLines.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -26,7 +30,10 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
+
+#include <unistd.h>
 
 namespace orbelane::music::ui
 {
@@ -462,6 +469,71 @@ TEST(TessaroStandaloneWindow, AsksBeforeChangesAreLostAndEscapeCancels)
     ASSERT_TRUE(gui_test::pump_until([&] { return outcome.has_value(); }));
     EXPECT_EQ(*outcome, juce::FileBasedDocument::userCancelledSave);
     EXPECT_TRUE(standalone.document.hasChangedSinceSaved());
+}
+
+// What the process writes to its standard error while this lives: JUCE's debug build reports
+// its assertions there.
+class CapturedStandardError
+{
+public:
+    CapturedStandardError() : saved(::dup(STDERR_FILENO))
+    {
+        std::fflush(stderr);
+        ::dup2(::fileno(capture.get()), STDERR_FILENO);
+    }
+
+    ~CapturedStandardError() { restore(); }
+
+    // The lines written so far that hold the text; writing goes on to the real standard error
+    // from here.
+    std::vector<std::string> linesWith(const std::string& text)
+    {
+        restore();
+        std::rewind(capture.get());
+        std::vector<std::string> found;
+        std::string line;
+        for (int c; (c = std::fgetc(capture.get())) != EOF;)
+        {
+            if (c != '\n')
+                line += static_cast<char>(c);
+            else if (line.find(text) != std::string::npos)
+                found.push_back(std::exchange(line, {}));
+            else
+                line.clear();
+        }
+        return found;
+    }
+
+private:
+    void restore()
+    {
+        if (saved < 0)
+            return;
+        std::cerr.flush();
+        std::fflush(stderr);
+        ::dup2(saved, STDERR_FILENO);
+        ::close(saved);
+        saved = -1;
+    }
+
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> capture{std::tmpfile(), &std::fclose};
+    int saved;
+};
+
+TEST(TessaroStandaloneWindow, ClosesWithTheEditorFocusedAndAsksJuceForNothingWrong)
+{
+    Project project;
+    project.replaceSong(new_project_song());
+    juce::PropertySet settings;
+    StandaloneFileHandling document{project, settings};
+    CapturedStandardError standardError;
+    {
+        TessaroApplication::MainWindow window("Tessaro", project, document, false);
+        ASSERT_TRUE(gui_test::pump_until([&] { return window.content.editor.hasKeyboardFocus(true); }));
+        test_host::keep_gl_drivers_loaded();
+    }
+    gui_test::pump_for(100);
+    EXPECT_THAT(standardError.linesWith("Assertion failure"), ::testing::IsEmpty());
 }
 
 constexpr double deviceRate = 48000.0;

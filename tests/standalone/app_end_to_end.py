@@ -104,6 +104,15 @@ def wait_for_end(process, log):
         with open(log, errors="replace") as lines:
             print("".join(lines.readlines()[-60:]))
         fail("Tessaro ended with %d" % code)
+    expect_no_assertions(log)
+
+
+def expect_no_assertions(log):
+    """The debug build reports each of JUCE's assertions that fails on its standard error."""
+    with open(log, errors="replace") as lines:
+        failed = [line.strip() for line in lines if "JUCE Assertion failure" in line]
+    if failed:
+        fail("JUCE's assertions failed in Tessaro: " + "; ".join(failed))
 
 
 def sections_of(path):

@@ -11,8 +11,8 @@ import time
 
 from Xlib import display as xdisplay
 
-from app_end_to_end import (APP, SONGS, START_TIMEOUT, clean_up, click_logo, fail, isolated_environment, wait_for,
-                            wait_for_title, window_named, xdotool)
+from app_end_to_end import (APP, SONGS, START_TIMEOUT, clean_up, click_logo, expect_no_assertions, fail,
+                            isolated_environment, wait_for, wait_for_title, window_named, xdotool)
 
 
 def focused_window():
@@ -91,6 +91,7 @@ def main():
 
         cancel_dialog(window, "Audio Settings", lambda: open_audio_settings(window))
         expect_shortcut_works("Audio Settings was closed", "ctrl+shift+z", "b (*)")
+        expect_no_assertions(log)
     finally:
         clean_up(running, work)
     print("ok")

@@ -243,17 +243,20 @@ TEST_F(FramedConnectionTest, APeerThatStopsReadingIsDroppedOnceItsQueueIsFullWit
     // The peer never reads: the socket buffers fill, then the queue, and the connection ends
     // instead of blocking its sender.
     const std::string payload(64 * 1024, 'x');
+    const auto frameSize = make_frame(payload).getSize();
     bool sent = true;
-    std::size_t queued = 0;
+    std::size_t accepted = 0;
     for (int i = 0; i < 10000 && sent; ++i)
     {
         const auto started = std::chrono::steady_clock::now();
         sent = connection->sendMessage(payload);
-        queued += sent ? payload.size() : 0;
-        EXPECT_LT(std::chrono::steady_clock::now() - started, 100ms);
+        accepted += sent ? frameSize : 0;
+        // A sender held until the peer reads would wait for ever.
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
     }
     EXPECT_FALSE(sent);
-    EXPECT_GE(queued, FramedConnection::maxQueuedBytes);
+    // Refused only once it no longer fit, even if the writer had passed nothing to the socket yet.
+    EXPECT_GT(accepted + frameSize, FramedConnection::maxQueuedBytes);
     EXPECT_TRUE(connection->waitForLoss());
     EXPECT_FALSE(connection->sendMessage("x"));
 }

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test: the debug build (AddressSanitizer and
-# UndefinedBehaviorSanitizer, benchmarks included, so they are known to build) under Xvfb, with
-# both bundles in the outside plugin validator and in the VST3 SDK's validator, and the
-# headless tests of the model, the engine, the link and Tessaro Track under ThreadSanitizer.
+# UndefinedBehaviorSanitizer) under Xvfb, with both bundles in the outside plugin validator and
+# in the VST3 SDK's validator, and the headless tests of the model, the engine, the link and
+# Tessaro Track under ThreadSanitizer.
 # Benchmark figures come from `scripts/build.sh release tessaro_benches`.
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)

@@ -15,7 +15,9 @@ export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
 
 case $flavour in
     release) flags=(-DCMAKE_BUILD_TYPE=Release) ;;
-    debug)   flags=(-DCMAKE_BUILD_TYPE=Debug -DTESSARO_SANITIZE=address,undefined) ;;
+    # The tests' build. Benchmark figures come from release builds only, and on two cores the
+    # benchmarks' sanitized build would cost a tenth of ./test.sh.
+    debug)   flags=(-DCMAKE_BUILD_TYPE=Debug -DTESSARO_SANITIZE=address,undefined -DTESSARO_BENCHMARKS=OFF) ;;
     # The headless tests where threads meet (cmake/TessaroTesting.cmake). Optimised as little as
     # the sanitizer advises, with line tables only: its reports need no more, and it compiles
     # JUCE in half the time.

@@ -44,15 +44,11 @@ TessaroApplication::MainWindow::MainWindow(const juce::String& name, Project& pr
     setResizeLimits(ui::TessaroStandalone::minWidth, ui::TessaroStandalone::minHeight, ui::TessaroStandalone::maxWidth,
                     ui::TessaroStandalone::maxHeight);
     openGLContext.attachTo(content);
-    // Keys that reach the window itself, as while the focus is still on its way back from a
-    // closed dialog, still reach the shortcuts.
-    addKeyListener(content.editor.commandManager.getKeyMappings());
     setVisible(true);
 }
 
 TessaroApplication::MainWindow::~MainWindow()
 {
-    removeKeyListener(content.editor.commandManager.getKeyMappings());
     openGLContext.detach();
     clearContentComponent();
 }

@@ -4,7 +4,6 @@
 #include "model/Project.h"
 #include "model/juce/StandaloneFileHandling.h"
 #include "platform/SingleInstance.h"
-#include "standalone/FocusAfterDialogs.h"
 #include "standalone/TessaroStandalone.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -33,7 +32,6 @@ public:
 
         juce::OpenGLContext openGLContext;
         orbelane::music::ui::TessaroStandalone content;
-        orbelane::music::ui::FocusAfterDialogs focusAfterDialogs{content.editor};
     };
 
     const juce::String getApplicationName() override { return "Tessaro"; }

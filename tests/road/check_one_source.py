@@ -162,6 +162,8 @@ def self_test():
         ("views/song/SectionSettings.cpp", "juce::Colour{0x32a03788}", True),
         ("views/song/SectionSettings.cpp", 'juce::Colour::fromString("ff787a89")', True),
         ("resources/logo.svg", '<rect fill="#9da16d"/>', True),
+        ("resources/logo.svg", '<rect fill="#376ea0ff"/>', True),
+        ("views/song/SectionSettings.cpp", "constexpr std::uint32_t verseRgba = 0x36a09aff;", True),
         ("toolkit/Colours.h", "inline const juce::Colour verse{0xffa03788};", True),
         ("views/song/SectionSettings.cpp", "juce::Colour{0xff777a89}", False),
         ("views/song/SectionSettings.cpp", "juce::Rectangle<int>{160, 55, 13, 6}", False),

@@ -4,6 +4,8 @@
 set -euo pipefail
 validator=$1
 bundle=$2
+source "$(dirname "$0")/require_validator.sh"
+require_validator "$validator" "the VST3 SDK's validator" TESSARO_VST3_VALIDATOR
 source "$(dirname "$0")/sanitizer_preload.sh" "$bundle"
 status=0
 "$validator" "$bundle" || status=1

@@ -8,6 +8,7 @@ import subprocess
 import tempfile
 import time
 
+from app_audio_settings import geometry, pixel
 from app_end_to_end import (APP, SONGS, START_TIMEOUT, clean_up, click_logo, expect_no_assertions, fail,
                             isolated_environment, wait_for, wait_for_title, window_named, xdotool)
 from app_focus_after_dialogs import focused_window, start_window_manager, type_keys
@@ -16,6 +17,9 @@ from app_focus_after_dialogs import focused_window, start_window_manager, type_k
 VERSE_BAND = (400, 128)
 # The first entry of a menu opened at the mouse, from the mouse.
 FIRST_ENTRY = (30, 12)
+# The panel's first colour, the Verse's, in the window once the panel shows below the band.
+FIRST_COLOUR_AT = (300, 217)
+FIRST_COLOUR = (0xa0, 0x37, 0x88)
 NEW_NAME = "Chorus"
 
 
@@ -30,8 +34,14 @@ def open_name_and_color(window):
     # quarter second.
     time.sleep(1)
     click(window, x + FIRST_ENTRY[0], y + FIRST_ENTRY[1], 1)
+    wait_for("the Name and Color panel", lambda: panel_showing(window), 15)
     # The name field takes the keyboard focus once the panel shows.
-    time.sleep(1)
+    time.sleep(0.5)
+
+
+def panel_showing(window):
+    x, y, _, _ = geometry(window)
+    return pixel(x + FIRST_COLOUR_AT[0], y + FIRST_COLOUR_AT[1]) == FIRST_COLOUR
 
 
 def click(window, x, y, button):

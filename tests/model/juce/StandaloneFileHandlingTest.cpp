@@ -205,7 +205,8 @@ TEST_F(StandaloneFileHandlingTest, TheSaveChooserStartsInAFolderThatExists)
         {file("New Project"), file("New Project.tsr")},
         {file("taken"), file("taken(2).tsr")},
         // A first save: JUCE suggests the Documents folder, which a new user may not have.
-        {file("home").getChildFile("Documents").getChildFile("New Project"), file("home").getChildFile("New Project.tsr")},
+        {file("home").getChildFile("Documents").getChildFile("New Project"),
+         file("home").getChildFile("New Project.tsr")},
         // The folder of the last project is gone.
         {file("gone").getChildFile("a").getChildFile("song"), file("home").getChildFile("song.tsr")},
     };

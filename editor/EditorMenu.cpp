@@ -345,6 +345,13 @@ void EditorMenu::showAudioSettings()
     options.escapeKeyTriggersCloseButton = true;
     options.useNativeTitleBar = true;
     options.resizable = true;
-    options.launchAsync();
+    auto* dialog = options.create();
+    // The selector sets its own height to fit its rows, below a window's default minimum when
+    // it shows no device. The window manager would hold the window at that minimum and the
+    // selector shrink it again, on and on; each of those resizes closes the device list as it
+    // opens. Its height is the selector's alone.
+    const auto& limits = *dialog->getConstrainer();
+    dialog->setResizeLimits(limits.getMinimumWidth(), 1, limits.getMaximumWidth(), limits.getMaximumHeight());
+    dialog->enterModalState(true, nullptr, true);
 }
 } // namespace orbelane::music::ui

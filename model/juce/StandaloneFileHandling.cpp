@@ -56,4 +56,14 @@ void StandaloneFileHandling::setLastDocumentOpened(const juce::File& file)
     recentFiles.addFile(file);
     settings->setValue(settingsKey, recentFiles.toString());
 }
+
+juce::File StandaloneFileHandling::getSuggestedSaveAsFile(const juce::File& defaultFile)
+{
+    // A chooser in a missing folder lists nothing and cannot make it, and a save there fails.
+    const auto inExistingFolder =
+        defaultFile.getParentDirectory().isDirectory()
+            ? defaultFile
+            : juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile(defaultFile.getFileName());
+    return juce::FileBasedDocument::getSuggestedSaveAsFile(inExistingFolder);
+}
 } // namespace orbelane::music

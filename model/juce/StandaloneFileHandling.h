@@ -35,6 +35,9 @@ public:
     juce::Result saveDocument(const juce::File& file) override;
     juce::File getLastDocumentOpened() override;
     void setLastDocumentOpened(const juce::File& file) override;
+    // The file that the save chooser starts at, in a folder that exists: the home folder in
+    // place of a missing one (a first save suggests the Documents folder, which may not exist).
+    juce::File getSuggestedSaveAsFile(const juce::File& defaultFile) override;
 
     // Set by the program: hand a loaded editor state to the window, and ask the window for
     // the state to save.

@@ -107,12 +107,19 @@ def wait_for_end(process, log):
     expect_no_assertions(log)
 
 
-def expect_no_assertions(log):
-    """The debug build reports each of JUCE's assertions that fails on its standard error."""
-    with open(log, errors="replace") as lines:
-        failed = [line.strip() for line in lines if "JUCE Assertion failure" in line]
+def expect_no_assertions(log, since=0):
+    """The debug build reports each of JUCE's assertions that fails on its standard error; since
+    skips what the log held at an earlier point (a length, from log_length)."""
+    with open(log, "rb") as file:
+        file.seek(since)
+        lines = file.read().decode(errors="replace").splitlines()
+    failed = [line.strip() for line in lines if "JUCE Assertion failure" in line]
     if failed:
         fail("JUCE's assertions failed in Tessaro: " + "; ".join(failed))
+
+
+def log_length(log):
+    return os.path.getsize(log)
 
 
 def sections_of(path):

@@ -52,12 +52,47 @@ SectionSettings::SectionSettings(std::set<Path> paths_, Project& project_)
     if (paths.size() == 1 && sectionIds)
         nameEditor.setText(juce::String::fromUTF8(query<std::string>(project.song, section_name{*paths.begin()}).c_str()),
                            juce::dontSendNotification);
+    committedName = nameEditor.getText();
     // Once the call-out shows, typing goes into the name at once.
     juce::MessageManager::callAsync(guard.wrap([this] {
         if (nameEditor.isShowing())
             nameEditor.grabKeyboardFocus();
     }));
     setSize(width, height);
+}
+
+SectionSettings::~SectionSettings()
+{
+    watch(nullptr);
+}
+
+void SectionSettings::parentHierarchyChanged()
+{
+    watch(dynamic_cast<juce::CallOutBox*>(getParentComponent()));
+}
+
+void SectionSettings::watch(juce::Component* box)
+{
+    if (box == watchedBox)
+        return;
+    if (watchedBox != nullptr)
+        watchedBox->removeComponentListener(this);
+    watchedBox = box;
+    if (watchedBox != nullptr)
+        watchedBox->addComponentListener(this);
+}
+
+void SectionSettings::componentVisibilityChanged(juce::Component& box)
+{
+    // The call-out hides as it closes, whatever closed it, while the project and the editor
+    // still stand: a name typed since the last commit is kept, in the panel's undo step.
+    if (!box.isVisible() && nameEditor.getText() != committedName)
+        commitName();
+}
+
+void SectionSettings::componentBeingDeleted(juce::Component&)
+{
+    watchedBox = nullptr;
 }
 
 void SectionSettings::resized()
@@ -88,7 +123,8 @@ void SectionSettings::applyColour(const Color& colour)
 
 void SectionSettings::commitName()
 {
-    applyToSameSections(set_section_names{nameEditor.getText().toStdString(), paths});
+    committedName = nameEditor.getText();
+    applyToSameSections(set_section_names{committedName.toStdString(), paths});
 }
 
 void SectionSettings::applyToSameSections(CommandHistory::SongCommand command)

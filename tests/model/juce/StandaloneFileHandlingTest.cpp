@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -165,6 +167,51 @@ TEST_F(StandaloneFileHandlingTest, SaveThatCannotWriteFailsAndKeepsTheDocumentCh
     EXPECT_EQ(document.getFile(), current);
     EXPECT_FALSE(unwritable.exists());
     EXPECT_EQ(recentPaths(), juce::StringArray{current.getFullPathName()});
+}
+
+// $HOME names the given folder while this lives.
+class HomeFolder
+{
+public:
+    explicit HomeFolder(const juce::File& folder)
+    {
+        const char* old = std::getenv("HOME");
+        previous = old != nullptr ? std::optional<std::string>(old) : std::nullopt;
+        ::setenv("HOME", folder.getFullPathName().toRawUTF8(), 1);
+    }
+    ~HomeFolder()
+    {
+        if (previous)
+            ::setenv("HOME", previous->c_str(), 1);
+        else
+            ::unsetenv("HOME");
+    }
+
+private:
+    std::optional<std::string> previous;
+};
+
+TEST_F(StandaloneFileHandlingTest, TheSaveChooserStartsInAFolderThatExists)
+{
+    const HomeFolder home{file("home")};
+    file("home").createDirectory();
+    file_holding("taken.tsr", "{}");
+    struct Case
+    {
+        juce::File suggested;
+        juce::File expected;
+    };
+    const std::vector<Case> cases{
+        {file("New Project"), file("New Project.tsr")},
+        {file("taken"), file("taken(2).tsr")},
+        // A first save: JUCE suggests the Documents folder, which a new user may not have.
+        {file("home").getChildFile("Documents").getChildFile("New Project"),
+         file("home").getChildFile("New Project.tsr")},
+        // The folder of the last project is gone.
+        {file("gone").getChildFile("a").getChildFile("song"), file("home").getChildFile("song.tsr")},
+    };
+    for (const auto& [suggested, expected] : cases)
+        EXPECT_EQ(document.getSuggestedSaveAsFile(suggested).getFullPathName(), expected.getFullPathName());
 }
 
 TEST_F(StandaloneFileHandlingTest, RecentProjectsKeepTenNewestFirstWithoutDuplicates)

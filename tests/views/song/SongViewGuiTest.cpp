@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -639,6 +640,51 @@ TEST_F(SongView, SectionSettingsRenameAndRecolourAsOneUndoStep)
     project.history.undo();
     EXPECT_EQ(section({0}).name, "Verse");
     EXPECT_EQ(section({0}).color, section_colour_table[0]);
+}
+
+TEST_F(SongView, SectionSettingsKeepAChangedNameWhenAClickAwayClosesThem)
+{
+    struct Case
+    {
+        const char* what;
+        juce::String typed;
+        std::optional<std::size_t> colour;
+    };
+    const std::vector<Case> cases{{"a name", "Chorus", std::nullopt},
+                                  {"a name, then a colour", "Chorus", 3u},
+                                  {"nothing", "", std::nullopt}};
+    for (const auto& [what, typed, colour] : cases)
+    {
+        SCOPED_TRACE(what);
+        const auto before = song();
+        const auto steps = undoSteps();
+        auto* settings = openSectionSettings({200, band});
+        ASSERT_NE(settings, nullptr);
+        auto& name = settings->getNameEditor();
+        ASSERT_TRUE(gui_test::pump_until([&] { return name.hasKeyboardFocus(false); }));
+        if (typed.isNotEmpty())
+        {
+            for (auto length = name.getText().length(); length > 0; --length)
+                gui_test::press_key(juce::KeyPress{juce::KeyPress::backspaceKey});
+            gui_test::type_text(typed);
+        }
+        if (colour)
+        {
+            auto& button = settings->getColourButton(*colour);
+            mouse.click(button, button.getLocalBounds().getCentre().toFloat());
+        }
+
+        mouse.click(view, {900, row});
+
+        ASSERT_TRUE(gui_test::pump_until(
+            [this] { return find_child<SectionSettings>(harness) == nullptr && harness.getBlockDepth() == 0; }));
+        EXPECT_EQ(section({0}).name, typed.isEmpty() ? "Verse" : typed.toStdString());
+        EXPECT_EQ(section({0}).color, section_colour_table[colour.value_or(0)]);
+        EXPECT_EQ(undoSteps(), steps + (typed.isEmpty() ? 0 : 1));
+        if (undoSteps() > steps)
+            project.history.undo();
+        EXPECT_EQ(song(), before);
+    }
 }
 
 TEST_F(SongView, SectionSettingsCloseWithoutApplyingOnceTheTreeChanged)

@@ -1,0 +1,87 @@
+#!/usr/bin/python3
+"""A section renamed in the Name and Color panel, driven through real X input under a window
+manager: the name typed is kept when a click away closes the panel, without Return, and saved."""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+
+from app_audio_settings import geometry, pixel
+from app_end_to_end import (APP, SONGS, START_TIMEOUT, clean_up, click_logo, expect_no_assertions, fail,
+                            isolated_environment, wait_for, wait_for_title, window_named, xdotool)
+from app_focus_after_dialogs import focused_window, start_window_manager, type_keys
+
+# The band of the first section, "Verse", in the window.
+VERSE_BAND = (400, 128)
+# The first entry of a menu opened at the mouse, from the mouse.
+FIRST_ENTRY = (30, 12)
+# The panel's first colour, the Verse's, in the window once the panel shows below the band.
+FIRST_COLOUR_AT = (300, 217)
+FIRST_COLOUR = (0xa0, 0x37, 0x88)
+NEW_NAME = "Chorus"
+
+
+def open_name_and_color(window):
+    """Selects the section with a click on its band, opens its menu with a right click and
+    chooses its first entry, "Name and Color"."""
+    x, y = VERSE_BAND
+    click(window, x, y, 1)
+    time.sleep(0.3)
+    click(window, x, y, 3)
+    # The menu shows inside the window, as the panel does, and takes no click in its first
+    # quarter second.
+    time.sleep(1)
+    click(window, x + FIRST_ENTRY[0], y + FIRST_ENTRY[1], 1)
+    wait_for("the Name and Color panel", lambda: panel_showing(window), 15)
+    # The name field takes the keyboard focus once the panel shows.
+    time.sleep(0.5)
+
+
+def panel_showing(window):
+    x, y, _, _ = geometry(window)
+    return pixel(x + FIRST_COLOUR_AT[0], y + FIRST_COLOUR_AT[1]) == FIRST_COLOUR
+
+
+def click(window, x, y, button):
+    xdotool("mousemove", "--window", str(window), str(x), str(y), "click", str(button))
+
+
+def main():
+    work = tempfile.mkdtemp(prefix="tessaro-section-name-")
+    environment, _ = isolated_environment(work)
+    song = os.path.join(work, "b.tsr")
+    shutil.copy(os.path.join(SONGS, "sketch.json"), song)
+
+    running = [start_window_manager(environment)]
+    log = os.path.join(work, "tessaro.log")
+    try:
+        running.append(subprocess.Popen([APP, "b.tsr"], cwd=work, env=environment, stderr=open(log, "w")))
+        window = wait_for_title("b", START_TIMEOUT)
+        wait_for("the window to have the focus", lambda: focused_window() == window, 30)
+
+        open_name_and_color(window)
+        type_keys("ctrl+a")
+        xdotool("type", "--delay", "100", NEW_NAME)
+        time.sleep(0.5)
+        if window_named("b (*)"):
+            fail("typing changed the song before the name was committed")
+        # A click away, on the toolbar's logo, closes the panel.
+        click_logo(window)
+        wait_for("the name to be kept when a click away closed the panel", lambda: window_named("b (*)"), 15)
+
+        type_keys("ctrl+s")
+        wait_for_title("b", 15)
+        with open(song) as saved:
+            text = saved.read()
+        if '"%s"' % NEW_NAME not in text or '"Verse"' in text:
+            fail("the saved song does not name the section %s" % NEW_NAME)
+        expect_no_assertions(log)
+    finally:
+        clean_up(running, work)
+    print("ok")
+
+
+if __name__ == "__main__":
+    main()

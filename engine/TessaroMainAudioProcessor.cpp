@@ -6,6 +6,7 @@
 #include "model/Query.h"
 #include "model/SongJson.h"
 #include "model/SongQueries.h"
+#include "platform/Clock.h"
 #include "platform/MessageThread.h"
 
 #include <iostream>
@@ -67,6 +68,7 @@ void TessaroMainAudioProcessor::connectPlayer()
         outputs.noteOff(instrument, pitch, timeMs);
     };
     player.sessionSync = [this](double timeMs) { outputs.sessionSync(timeMs); };
+    player.beforePeriod = [this] { stopWhenTheHostFallsSilent(); };
     player.bpmSource = [this](double& bpm) {
         if (linkTransportToHost && hostTempoAvailable)
             bpm = hostTempo;
@@ -92,6 +94,10 @@ void TessaroMainAudioProcessor::prepareToPlay(double sampleRate, int samplesPerB
 
 void TessaroMainAudioProcessor::releaseResources()
 {
+    if (hostWasPlaying.exchange(false) && linkTransportToHost)
+        stopWithTheHost();
+    else
+        player.playing = false;
     outputs.soundfonts.release();
 }
 
@@ -103,6 +109,7 @@ bool TessaroMainAudioProcessor::isBusesLayoutSupported(const BusesLayout& layout
 void TessaroMainAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
     const juce::ScopedNoDenormals noDenormals;
+    lastBlockMs = orbelane::platform::now_ms();
     syncWithHostTransport();
     const auto numSamples = buffer.getNumSamples();
     const auto sampleRate = getSampleRate();
@@ -118,6 +125,7 @@ void TessaroMainAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, j
 void TessaroMainAudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     const juce::ScopedNoDenormals noDenormals;
+    lastBlockMs = orbelane::platform::now_ms();
     const auto numSamples = buffer.getNumSamples();
     const auto sampleRate = getSampleRate();
     if (sampleRate > 0.0 && numSamples > 0)
@@ -139,16 +147,15 @@ void TessaroMainAudioProcessor::syncWithHostTransport()
     if (!position)
         return;
     const auto isPlaying = position->getIsPlaying();
-    const auto wasPlaying = hostWasPlaying.load();
+    // One exchange: the player's timer may clear the flag meanwhile, and the block that follows
+    // a silence then starts the player again.
+    const auto wasPlaying = hostWasPlaying.exchange(isPlaying);
     if (linkTransportToHost)
     {
         if (isPlaying && !wasPlaying)
             player.playing = true;
         if (!isPlaying && wasPlaying)
-        {
-            player.playing = false;
-            player.position = player.readPlayRange().start;
-        }
+            stopWithTheHost();
         if (const auto bpm = position->getBpm())
         {
             hostTempo = *bpm;
@@ -157,7 +164,23 @@ void TessaroMainAudioProcessor::syncWithHostTransport()
         else
             hostTempoAvailable = false;
     }
-    hostWasPlaying = isPlaying;
+}
+
+// Deactivated or stalled, the host calls no block that could tell its stop: a synth behind a
+// Track would otherwise play on for as long as the silence lasts.
+void TessaroMainAudioProcessor::stopWhenTheHostFallsSilent()
+{
+    if (!linkTransportToHost || orbelane::platform::now_ms() - lastBlockMs.load() <= longestHostSilenceMs)
+        return;
+    auto wasPlaying = true;
+    if (hostWasPlaying.compare_exchange_strong(wasPlaying, false))
+        stopWithTheHost();
+}
+
+void TessaroMainAudioProcessor::stopWithTheHost()
+{
+    player.playing = false;
+    player.position = player.readPlayRange().start;
 }
 
 // The piano's release and its reverb ring on after the last note-off: after the loudest chord,

@@ -94,10 +94,9 @@ void TessaroMainAudioProcessor::prepareToPlay(double sampleRate, int samplesPerB
 
 void TessaroMainAudioProcessor::releaseResources()
 {
-    if (hostWasPlaying.exchange(false) && linkTransportToHost)
-        stopWithTheHost();
-    else
-        player.playing = false;
+    player.playing = false;
+    if (linkTransportToHost && hostWasPlaying)
+        waitingForTheHost = true;
     outputs.soundfonts.release();
 }
 
@@ -147,15 +146,18 @@ void TessaroMainAudioProcessor::syncWithHostTransport()
     if (!position)
         return;
     const auto isPlaying = position->getIsPlaying();
-    // One exchange: the player's timer may clear the flag meanwhile, and the block that follows
-    // a silence then starts the player again.
-    const auto wasPlaying = hostWasPlaying.exchange(isPlaying);
+    const auto wasPlaying = hostWasPlaying.load();
+    const auto afterSilence = waitingForTheHost.exchange(false);
     if (linkTransportToHost)
     {
-        if (isPlaying && !wasPlaying)
+        // A host that plays on after a silence takes the player on from where it stopped.
+        if (isPlaying && (!wasPlaying || afterSilence))
             player.playing = true;
         if (!isPlaying && wasPlaying)
-            stopWithTheHost();
+        {
+            player.playing = false;
+            player.position = player.readPlayRange().start;
+        }
         if (const auto bpm = position->getBpm())
         {
             hostTempo = *bpm;
@@ -164,23 +166,22 @@ void TessaroMainAudioProcessor::syncWithHostTransport()
         else
             hostTempoAvailable = false;
     }
+    hostWasPlaying = isPlaying;
 }
 
 // Deactivated or stalled, the host calls no block that could tell its stop: a synth behind a
 // Track would otherwise play on for as long as the silence lasts.
 void TessaroMainAudioProcessor::stopWhenTheHostFallsSilent()
 {
-    if (!linkTransportToHost || orbelane::platform::now_ms() - lastBlockMs.load() <= longestHostSilenceMs)
+    if (!linkTransportToHost || !hostWasPlaying
+        || orbelane::platform::now_ms() - lastBlockMs.load() <= longestHostSilenceMs)
         return;
-    auto wasPlaying = true;
-    if (hostWasPlaying.compare_exchange_strong(wasPlaying, false))
-        stopWithTheHost();
-}
-
-void TessaroMainAudioProcessor::stopWithTheHost()
-{
+    if (waitingForTheHost)
+        return;
+    // In this order: a block that comes in between finds the player stopped but not yet
+    // waiting, and the next block starts it again.
     player.playing = false;
-    player.position = player.readPlayRange().start;
+    waitingForTheHost = true;
 }
 
 // The piano's release and its reverb ring on after the last note-off: after the loudest chord,

@@ -63,7 +63,7 @@ public:
 
     void prepareToPlay(double sampleRate, int samplesPerBlock) override;
     // Deactivated, Main no longer hears the host's transport: the player stops at once, which
-    // ends the notes of the Tracks and of the direct output.
+    // ends the notes of the Tracks and of the direct output, until a block says the host plays.
     void releaseResources() override;
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
 
@@ -100,7 +100,8 @@ public:
     // set. Audio thread, at the start of each block.
     void syncWithHostTransport();
     // The player's timer thread, at the start of each period: a host playing for the player
-    // that has called no block for longer than longestHostSilenceMs counts as stopped.
+    // that has called no block for longer than longestHostSilenceMs counts as stopped, until a
+    // block says otherwise.
     void stopWhenTheHostFallsSilent();
 
     void registerDirectMidiOut();
@@ -113,6 +114,9 @@ public:
     std::atomic<bool> hostWasPlaying{false};
     // The clock at the start of the latest block, played or bypassed.
     std::atomic<double> lastBlockMs{0.0};
+    // The player stopped because the host playing for it went silent or deactivated Main: the
+    // next block starts it again where it stood if the host plays, or stops it as at a host stop.
+    std::atomic<bool> waitingForTheHost{false};
     std::atomic<bool> linkTransportToHost{true};
     orbelane::music::Project project;
     orbelane::music::Outputs outputs;
@@ -142,8 +146,6 @@ private:
     // The open editor. Message thread.
     TessaroMainEditorState* openEditorState() const;
     void connectPlayer();
-    // As at the host's stop: the player stops at the start of its play range.
-    void stopWithTheHost();
     // Replaces the buffer with the sound of the SoundFont instruments for a block ending now.
     void renderSoundfonts(juce::AudioBuffer<float>& buffer, const orbelane::music::BlockWindow& block);
     void readState(std::string_view text, Restore& restore);

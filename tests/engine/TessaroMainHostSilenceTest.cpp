@@ -118,7 +118,7 @@ protected:
 
 // The host stops calling Main's blocks while its transport plays, then stops its transport:
 // after a second without a block the player counts the transport as stopped and ends its
-// notes, and a block that shows the transport playing starts it again.
+// notes; the next block shows the stop, and a later one the next start.
 TEST_F(TessaroMainWithoutBlocks, AfterASecondWithoutABlockThePlayerStopsUntilABlockSaysTheHostPlays)
 {
     startPlaying();
@@ -127,17 +127,36 @@ TEST_F(TessaroMainWithoutBlocks, AfterASecondWithoutABlockThePlayerStopsUntilABl
     EXPECT_TRUE(processor.player.playing) << "a second without a block is not yet a stop";
     run(2 * periodMs, false);
     EXPECT_FALSE(processor.player.playing);
-    EXPECT_EQ(processor.player.position.load(), MusicalTime{0});
+    const auto stoppedAt = processor.player.position.load();
+    run(1000, false);
+    EXPECT_EQ(processor.player.position.load(), stoppedAt);
 
     host.playing = false;
     run(100);
     EXPECT_EQ(hangingNotes(), "");
     EXPECT_FALSE(processor.player.playing);
+    EXPECT_EQ(processor.player.position.load(), MusicalTime{0}) << "as at any stop of the host";
 
     host.playing = true;
     run(100);
     EXPECT_TRUE(processor.player.playing);
     EXPECT_EQ(noteOns(), 2);
+}
+
+// A host whose audio stalled for a while and plays on: the player goes on from where the
+// silence stopped it.
+TEST_F(TessaroMainWithoutBlocks, AfterASilenceAHostThatPlaysOnTakesThePlayerOnFromWhereItStopped)
+{
+    startPlaying();
+
+    run(1500, false);
+    ASSERT_FALSE(processor.player.playing);
+    const auto stoppedAt = processor.player.position.load();
+    run(100);
+
+    EXPECT_TRUE(processor.player.playing);
+    EXPECT_GT(processor.player.position.load(), stoppedAt);
+    EXPECT_EQ(noteOns(), 1) << "the song does not start over";
 }
 
 // Deactivated, Main hears nothing of the host: its player stops at once, and the direct output
@@ -160,18 +179,21 @@ TEST_F(TessaroMainWithoutBlocks, DeactivatedMainStopsItsPlayerAtOnceAndEndsTheDi
     EXPECT_TRUE(processor.player.playing) << "the host's next start";
 }
 
-// Main activated again while the host still plays picks the song up again.
+// Main activated again while the host still plays, as after a change of the sample rate, plays
+// on from where it stopped.
 TEST_F(TessaroMainWithoutBlocks, ActivatedAgainWhileTheHostPlaysMainPlaysOn)
 {
     startPlaying();
 
     processor.releaseResources();
     run(100, false);
+    const auto stoppedAt = processor.player.position.load();
     processor.prepareToPlay(sampleRate, blockSize);
     run(100);
 
     EXPECT_TRUE(processor.player.playing);
-    EXPECT_EQ(noteOns(), 2);
+    EXPECT_GT(processor.player.position.load(), stoppedAt);
+    EXPECT_EQ(noteOns(), 1);
 }
 
 // Not linked to the host, the player plays as the user started it, blocks or none.

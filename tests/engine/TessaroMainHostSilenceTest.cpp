@@ -199,6 +199,7 @@ TEST_F(TessaroMainWithoutBlocks, ActivatedAgainWhileTheHostPlaysMainPlaysOn)
 // Not linked to the host, the player plays as the user started it, blocks or none.
 TEST_F(TessaroMainWithoutBlocks, UnlinkedThePlayerPlaysOnWithoutBlocks)
 {
+    host.playing = true;
     processor.transport.setLinkedToHost(false);
     processor.transport.setPlaying(true);
     run(500);

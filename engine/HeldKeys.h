@@ -19,6 +19,7 @@ public:
     // A note-off of key. True when no other note holds the key any longer, so the note-off
     // has to go out; a key that no note holds (its note-on was lost) is released as well.
     bool release(int key);
+    bool isHeld(int key) const { return isKey(key) && counts[static_cast<std::size_t>(key)] > 0; }
     // Every key free, as after a reset of the instrument.
     void clear();
 

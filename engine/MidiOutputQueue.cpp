@@ -78,9 +78,8 @@ void MidiOutputQueue::sendFoldedNoteOffs(FoldedNoteOffs& folded, juce::MidiBuffe
                 return;
             const auto noteOff = juce::MidiMessage::noteOff(static_cast<int>(channel) + 1, static_cast<int>(key));
             auto endsKey = sharedKeys == SharedKeys::passNoteOffs;
-            if (!endsKey)
-                for (auto i = count; i > 0; --i)
-                    endsKey = !holdsBack(noteOff) || endsKey;
+            for (auto i = count; i > 0; --i)
+                endsKey = !holdsBack(noteOff) || endsKey;
             count = 0;
             if (endsKey)
             {
@@ -102,6 +101,7 @@ void MidiOutputQueue::drainIntoBlock(juce::MidiBuffer& midiOut, const BlockWindo
 {
     queued.tryWrite([this, &midiOut, &block](Queued& pending) {
         auto room = maxEventsPerBlock - midiOut.getNumEvents();
+        endHeldNotes(pending, midiOut, room);
         sendFoldedNoteOffs(pending.folded, midiOut, room);
         auto& messages = pending.messages;
         const auto done = std::remove_if(messages.begin(), messages.end(), [&](const auto& message) {
@@ -111,18 +111,54 @@ void MidiOutputQueue::drainIntoBlock(juce::MidiBuffer& midiOut, const BlockWindo
     });
 }
 
+void MidiOutputQueue::endAllNotes() noexcept
+{
+    endRequested = true;
+}
+
+// Those that find the block full go out at the start of the next, before anything else.
+void MidiOutputQueue::endHeldNotes(Queued& pending, juce::MidiBuffer& midiOut, int& room)
+{
+    if (endRequested.exchange(false))
+    {
+        std::erase_if(pending.messages, [](const auto& message) { return message.isNoteOnOrOff(); });
+        pending.folded = {};
+        endingHeldNotes = true;
+    }
+    if (!endingHeldNotes)
+        return;
+    for (std::size_t channel = 0; channel < heldKeys.size(); ++channel)
+        for (int key = 0; key < HeldKeys::numKeys; ++key)
+            while (heldKeys[channel].isHeld(key))
+            {
+                if (room <= 0)
+                    return;
+                heldKeys[channel].release(key);
+                midiOut.addEvent(juce::MidiMessage::noteOff(static_cast<int>(channel) + 1, key), 0);
+                --room;
+            }
+    endingHeldNotes = false;
+}
+
 // A message that is done with counts for the keys it holds or releases, whether it is
 // played or came too late.
 bool MidiOutputQueue::drainMessage(const juce::MidiMessage& message, juce::MidiBuffer& midiOut,
                                    const BlockWindow& block, int& room)
 {
     const auto placement = place_in_block(message.getTimeStamp(), is_note_off(message), block);
-    if (sharedKeys == SharedKeys::endWithLastNote && placement.verdict != Placement::Verdict::pending
-        && holdsBack(message))
+    if (placement.verdict != Placement::Verdict::pending && staysBack(message))
         return true;
     if (placement.verdict == Placement::Verdict::play)
         --room;
     return follow(placement, message, midiOut);
+}
+
+// Every output counts the notes holding its keys, so that it can end them all; only one whose
+// keys are shared holds a note-off back.
+bool MidiOutputQueue::staysBack(const juce::MidiMessage& message)
+{
+    const auto keyStillHeld = holdsBack(message);
+    return sharedKeys == SharedKeys::endWithLastNote && keyStillHeld;
 }
 
 bool MidiOutputQueue::holdsBack(const juce::MidiMessage& message)

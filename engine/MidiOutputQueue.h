@@ -7,6 +7,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -45,6 +46,12 @@ public:
     // ever lost, so no note is left hanging; a message that is not a note-off is refused then.
     void push(juce::MidiMessage message);
 
+    // Any thread, the audio thread included; never waits. The next block that drains the queue
+    // ends every note this output holds: at its start, a note-off for each note-on it put out
+    // that no note-off followed. The notes still queued then are dropped: they belong to what
+    // has ended.
+    void endAllNotes() noexcept;
+
     // Audio thread, once per block before any audio is rendered, taking the messages in the
     // order they are due, until midiOut holds maxEventsPerBlock events. Never waits: when a
     // producer holds the lock, everything stays queued; so it does for an empty block or
@@ -76,6 +83,8 @@ private:
         FoldedNoteOffs folded;
     };
 
+    // At the start of a block, when asked to: a note-off for every note that holds a key.
+    void endHeldNotes(Queued& pending, juce::MidiBuffer& midiOut, int& room);
     // Returns whether the incoming message still has a place.
     static bool makeRoom(Queued& queued, const juce::MidiMessage& incoming);
     // room: how many more events the block takes; each event written uses one.
@@ -86,10 +95,15 @@ private:
     static bool follow(const Placement& placement, const juce::MidiMessage& message, juce::MidiBuffer& midiOut);
     // Counts the notes that hold each key; true for a note-off whose key another note holds.
     bool holdsBack(const juce::MidiMessage& message);
+    // Counts the notes of a message that is done with; true when it stays back.
+    bool staysBack(const juce::MidiMessage& message);
 
     const SharedKeys sharedKeys;
     Guarded<Queued> queued;
     // By MIDI channel; the audio thread's own, under the queue's lock.
     std::array<HeldKeys, 16> heldKeys;
+    std::atomic<bool> endRequested{false};
+    // Held notes whose note-offs did not fit into the last block; the audio thread's own.
+    bool endingHeldNotes = false;
 };
 } // namespace orbelane::music

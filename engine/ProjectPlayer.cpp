@@ -93,6 +93,7 @@ ProjectPlayer::~ProjectPlayer()
 void ProjectPlayer::advance(double elapsedMs)
 {
     now = platform::now_ms();
+    beforePeriod();
     endNotesOfAReplacedSong();
     updatePlayRange();
     bpmSource(bpm);

@@ -6,6 +6,7 @@
 #include "model/Query.h"
 #include "model/SongJson.h"
 #include "model/SongQueries.h"
+#include "platform/Clock.h"
 #include "platform/MessageThread.h"
 
 #include <iostream>
@@ -67,6 +68,7 @@ void TessaroMainAudioProcessor::connectPlayer()
         outputs.noteOff(instrument, pitch, timeMs);
     };
     player.sessionSync = [this](double timeMs) { outputs.sessionSync(timeMs); };
+    player.beforePeriod = [this] { stopWhenTheHostFallsSilent(); };
     player.bpmSource = [this](double& bpm) {
         if (linkTransportToHost && hostTempoAvailable)
             bpm = hostTempo;
@@ -92,6 +94,9 @@ void TessaroMainAudioProcessor::prepareToPlay(double sampleRate, int samplesPerB
 
 void TessaroMainAudioProcessor::releaseResources()
 {
+    player.playing = false;
+    if (linkTransportToHost && hostWasPlaying)
+        waitingForTheHost = true;
     outputs.soundfonts.release();
 }
 
@@ -103,6 +108,7 @@ bool TessaroMainAudioProcessor::isBusesLayoutSupported(const BusesLayout& layout
 void TessaroMainAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
     const juce::ScopedNoDenormals noDenormals;
+    lastBlockMs = orbelane::platform::now_ms();
     syncWithHostTransport();
     const auto numSamples = buffer.getNumSamples();
     const auto sampleRate = getSampleRate();
@@ -118,6 +124,7 @@ void TessaroMainAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, j
 void TessaroMainAudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     const juce::ScopedNoDenormals noDenormals;
+    lastBlockMs = orbelane::platform::now_ms();
     const auto numSamples = buffer.getNumSamples();
     const auto sampleRate = getSampleRate();
     if (sampleRate > 0.0 && numSamples > 0)
@@ -140,9 +147,11 @@ void TessaroMainAudioProcessor::syncWithHostTransport()
         return;
     const auto isPlaying = position->getIsPlaying();
     const auto wasPlaying = hostWasPlaying.load();
+    const auto afterSilence = waitingForTheHost.exchange(false);
     if (linkTransportToHost)
     {
-        if (isPlaying && !wasPlaying)
+        // A host that plays on after a silence takes the player on from where it stopped.
+        if (isPlaying && (!wasPlaying || afterSilence))
             player.playing = true;
         if (!isPlaying && wasPlaying)
         {
@@ -158,6 +167,21 @@ void TessaroMainAudioProcessor::syncWithHostTransport()
             hostTempoAvailable = false;
     }
     hostWasPlaying = isPlaying;
+}
+
+// Deactivated or stalled, the host calls no block that could tell its stop: a synth behind a
+// Track would otherwise play on for as long as the silence lasts.
+void TessaroMainAudioProcessor::stopWhenTheHostFallsSilent()
+{
+    if (!linkTransportToHost || !hostWasPlaying
+        || orbelane::platform::now_ms() - lastBlockMs.load() <= longestHostSilenceMs)
+        return;
+    if (waitingForTheHost)
+        return;
+    // In this order: a block that comes in between finds the player stopped but not yet
+    // waiting, and the next block starts it again.
+    player.playing = false;
+    waitingForTheHost = true;
 }
 
 // The piano's release and its reverb ring on after the last note-off: after the loudest chord,

@@ -48,6 +48,9 @@ public:
     static constexpr int maxStateDepth = 512;
     // The longest a host's thread waits for the message thread to apply a restore.
     static constexpr int messageThreadWaitMs = 1000;
+    // A host that calls no block for longer than this has stopped its transport, as far as
+    // the player knows, until a block says otherwise.
+    static constexpr double longestHostSilenceMs = 1000.0;
 
     // Makes the editor window. The plugin, which is built with the editor, gives one; a
     // processor without it has no editor.
@@ -59,6 +62,8 @@ public:
     const juce::String getName() const override;
 
     void prepareToPlay(double sampleRate, int samplesPerBlock) override;
+    // Deactivated, Main no longer hears the host's transport: the player stops at once, which
+    // ends the notes of the Tracks and of the direct output, until a block says the host plays.
     void releaseResources() override;
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
 
@@ -94,6 +99,10 @@ public:
     // Host start and stop and the host's tempo drive the player while linkTransportToHost is
     // set. Audio thread, at the start of each block.
     void syncWithHostTransport();
+    // The player's timer thread, at the start of each period: a host playing for the player
+    // that has called no block for longer than longestHostSilenceMs counts as stopped, until a
+    // block says otherwise.
+    void stopWhenTheHostFallsSilent();
 
     void registerDirectMidiOut();
 
@@ -103,6 +112,11 @@ public:
     std::atomic<bool> hostTempoAvailable{false};
     std::atomic<double> hostTempo{120.0};
     std::atomic<bool> hostWasPlaying{false};
+    // The clock at the start of the latest block, played or bypassed.
+    std::atomic<double> lastBlockMs{0.0};
+    // The player stopped because the host playing for it went silent or deactivated Main: the
+    // next block starts it again where it stood if the host plays, or stops it as at a host stop.
+    std::atomic<bool> waitingForTheHost{false};
     std::atomic<bool> linkTransportToHost{true};
     orbelane::music::Project project;
     orbelane::music::Outputs outputs;

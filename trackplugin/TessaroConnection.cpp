@@ -6,12 +6,14 @@
 #include <juce_events/juce_events.h>
 
 #include <memory>
+#include <utility>
 
 namespace orbelane::music::track_plugins
 {
-TessaroConnection::TessaroConnection(int port_, int connectTimeoutMs_, int retryDelayMs_)
+TessaroConnection::TessaroConnection(int port_, int connectTimeoutMs_, int retryDelayMs_,
+                                     std::function<void()> whenLost_)
     : port(port_), connectTimeoutMs(connectTimeoutMs_), retryDelayMs(retryDelayMs_),
-      instanceId(juce::Uuid()), reconnect([this] { startConnecting(); })
+      instanceId(juce::Uuid()), reconnect([this] { startConnecting(); }), whenLost(std::move(whenLost_))
 {
 }
 
@@ -56,6 +58,7 @@ void TessaroConnection::connectionMade()
 // thread.
 void TessaroConnection::connectionLost()
 {
+    whenLost();
     if (Clock::now() - madeAt.load() < std::chrono::milliseconds(retryDelayMs))
         retry.start(retryDelayMs, gate.wrap([this] { reconnect(); }));
     else

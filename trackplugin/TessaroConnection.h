@@ -35,8 +35,10 @@ public:
     static constexpr int defaultConnectTimeoutMs = 250;
     static constexpr int defaultRetryDelayMs = 500;
 
+    // whenLost runs on the connection thread each time an established connection is lost,
+    // before the next attempt.
     TessaroConnection(int port = defaultPort, int connectTimeoutMs = defaultConnectTimeoutMs,
-                      int retryDelayMs = defaultRetryDelayMs);
+                      int retryDelayMs = defaultRetryDelayMs, std::function<void()> whenLost = [] {});
     ~TessaroConnection() override;
 
     // Any thread: posts a connection attempt to the message thread and returns at once.
@@ -80,6 +82,7 @@ private:
     CallbackGate gate;
     Guarded<juce::Uuid> instanceId;
     std::function<void()> reconnect;
+    const std::function<void()> whenLost;
     Guarded<std::map<std::string, Handler>> handlers;
     DelayedCall retry;
     std::atomic<int> madeCount{0};

@@ -15,7 +15,7 @@ TessaroTrackAudioProcessor::TessaroTrackAudioProcessor(const LinkSettings& setti
     : juce::AudioProcessor(BusesProperties()
                                .withInput("Input", juce::AudioChannelSet::stereo(), true)
                                .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
-      link(settings.port, settings.connectTimeoutMs, settings.retryDelayMs)
+      link(settings.port, settings.connectTimeoutMs, settings.retryDelayMs, [this] { queue.endAllNotes(); })
 {
     firstAttempt.start(settings.firstAttemptDelayMs, gate.wrap([this] { link.startConnecting(); }));
     registerHandlers();
@@ -45,7 +45,15 @@ const juce::String TessaroTrackAudioProcessor::getName() const
 
 void TessaroTrackAudioProcessor::prepareToPlay(double, int) {}
 
-void TessaroTrackAudioProcessor::releaseResources() {}
+void TessaroTrackAudioProcessor::releaseResources()
+{
+    queue.endAllNotes();
+}
+
+void TessaroTrackAudioProcessor::reset()
+{
+    queue.endAllNotes();
+}
 
 bool TessaroTrackAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
 {

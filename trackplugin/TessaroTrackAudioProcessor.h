@@ -42,7 +42,10 @@ public:
     const juce::String getName() const override;
 
     void prepareToPlay(double sampleRate, int samplesPerBlock) override;
+    // Released or reset, and when the link to Tessaro Main drops, the instance ends every note
+    // it holds in the next block it plays: nothing else would end them.
     void releaseResources() override;
+    void reset() override;
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
 
     // Adds the queued notes that are due in this block; never waits and never allocates,

@@ -1,6 +1,9 @@
 #include "tests/host/PluginHost.h"
 #include "tests/host/GlDrivers.h"
 
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -76,6 +79,20 @@ void PluginHost::prepare(double rate, int samplesPerBlock)
     sampleRate = rate;
     blockSize = samplesPerBlock;
     instance->prepareToPlay(sampleRate, blockSize);
+}
+
+void PluginHost::pauseProcessing()
+{
+    auto* component = static_cast<Steinberg::Vst::IComponent*>(instance->getPlatformSpecificData());
+    Steinberg::Vst::IAudioProcessor* processor = nullptr;
+    if (component == nullptr
+        || component->queryInterface(Steinberg::Vst::IAudioProcessor_iid, reinterpret_cast<void**>(&processor))
+               != Steinberg::kResultOk
+        || processor == nullptr)
+        throw std::runtime_error("the plugin has no VST3 audio processor");
+    processor->setProcessing(false);
+    processor->setProcessing(true);
+    processor->release();
 }
 
 Recording PluginHost::process(juce::int64 numSamples, const PlayHeadScript& script, Pacing pacing)

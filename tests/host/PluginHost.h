@@ -51,6 +51,10 @@ public:
     // The same with the plugin's current layout.
     void prepare(double sampleRate, int blockSize);
 
+    // Stops processing and starts it again, as a host does around a pause, while the plugin
+    // stays active (the VST3 processor's setProcessing).
+    void pauseProcessing();
+
     // Runs numSamples of silence through the prepared plugin in blocks of the prepared size on an
     // audio thread, with the play head the script describes, while this thread runs the message
     // loop.

@@ -1,0 +1,187 @@
+#include "engine/MidiOutputQueue.h"
+#include "platform/Clock.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+// Built in one unit with the queue's other tests: names of its own.
+namespace orbelane::music::ending_all_notes
+{
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 480; // 10 ms
+
+class ManualClock
+{
+public:
+    double now = 1'700'000'000'000.0;
+
+private:
+    platform::ScopedClockOverride override{[this] { return now; }};
+};
+
+juce::MidiMessage note_on(double timeMs, int key, int channel = 1)
+{
+    return juce::MidiMessage::noteOn(channel, key, static_cast<juce::uint8>(100)).withTimeStamp(timeMs);
+}
+
+juce::MidiMessage note_off(double timeMs, int key, int channel = 1)
+{
+    return juce::MidiMessage::noteOff(channel, key).withTimeStamp(timeMs);
+}
+
+// What an output put out, block after block.
+class Output
+{
+public:
+    explicit Output(MidiOutputQueue& queue) : queue(queue) {}
+
+    // One block ending at the clock's time, after as many events of the host; the clock then
+    // moves on by a block. The notes the queue put out.
+    std::vector<juce::MidiMessage> block(ManualClock& clock, int hostEvents = 0)
+    {
+        juce::MidiBuffer buffer;
+        for (int i = 0; i < hostEvents; ++i)
+            buffer.addEvent(juce::MidiMessage::controllerEvent(16, 7, 100), 0);
+        queue.drainIntoBlock(buffer, blockSize, sampleRate);
+        clock.now += 1000.0 * blockSize / sampleRate;
+        std::vector<juce::MidiMessage> notes;
+        for (const auto metadata : buffer)
+            if (const auto message = metadata.getMessage(); message.isNoteOnOrOff())
+            {
+                notes.push_back(message.withTimeStamp(metadata.samplePosition));
+                sent.push_back(message);
+            }
+        return notes;
+    }
+
+    // By channel and key, the note-ons that no note-off followed.
+    std::string hangingNotes() const
+    {
+        std::map<std::pair<int, int>, int> sounding;
+        for (const auto& message : sent)
+        {
+            auto& count = sounding[{message.getChannel(), message.getNoteNumber()}];
+            if (message.isNoteOn())
+                ++count;
+            else if (count > 0)
+                --count;
+        }
+        std::string text;
+        for (const auto& [key, count] : sounding)
+            if (count > 0)
+                text += " channel " + std::to_string(key.first) + " key " + std::to_string(key.second) + " ×"
+                        + std::to_string(count);
+        return text;
+    }
+
+    std::vector<juce::MidiMessage> sent;
+
+private:
+    MidiOutputQueue& queue;
+};
+
+class EndingAllNotes : public ::testing::TestWithParam<MidiOutputQueue::SharedKeys>
+{
+protected:
+    ManualClock clock;
+    MidiOutputQueue queue{GetParam()};
+    Output output{queue};
+};
+
+// Notes that sound, one key struck twice, one note already over, one note still to come and the
+// end of a sounding note still to come: after the end, every note that sounded has its
+// note-off, and what was still queued never comes.
+TEST_P(EndingAllNotes, TheNextBlockEndsEveryNoteTheOutputHoldsAndDropsTheQueuedNotes)
+{
+    queue.push(note_on(clock.now - 5.0, 60));
+    queue.push(note_on(clock.now - 5.0, 60));
+    queue.push(note_on(clock.now - 5.0, 64, 2));
+    queue.push(note_on(clock.now - 5.0, 67));
+    queue.push(note_off(clock.now - 4.0, 67));
+    queue.push(note_on(clock.now + 100.0, 72));
+    queue.push(note_off(clock.now + 200.0, 64, 2));
+    ASSERT_EQ(output.block(clock).size(), 5u);
+
+    queue.endAllNotes();
+    const auto ending = output.block(clock);
+    for (int i = 0; i < 30; ++i)
+        EXPECT_TRUE(output.block(clock).empty());
+
+    EXPECT_EQ(ending.size(), 3u);
+    EXPECT_EQ(output.hangingNotes(), "");
+    for (const auto& message : ending)
+    {
+        EXPECT_TRUE(message.isNoteOff());
+        EXPECT_EQ(message.getTimeStamp(), 0.0) << "at the block's start";
+    }
+}
+
+TEST_P(EndingAllNotes, NotesPlayedAfterTheEndAreEndedByTheirOwnNoteOffsOrTheNextEnd)
+{
+    queue.push(note_on(clock.now - 1.0, 60));
+    output.block(clock);
+    queue.endAllNotes();
+    output.block(clock);
+
+    queue.push(note_on(clock.now - 5.0, 62));
+    queue.push(note_off(clock.now - 4.0, 62));
+    queue.push(note_on(clock.now - 4.0, 63));
+    EXPECT_EQ(output.block(clock).size(), 3u);
+    EXPECT_EQ(output.hangingNotes(), " channel 1 key 63 ×1");
+
+    queue.endAllNotes();
+    EXPECT_EQ(output.block(clock).size(), 1u);
+    EXPECT_EQ(output.hangingNotes(), "");
+}
+
+TEST_P(EndingAllNotes, AnEndAskedForTwiceOrWithNothingHeldSendsNothingMore)
+{
+    queue.endAllNotes();
+    EXPECT_TRUE(output.block(clock).empty());
+    queue.push(note_on(clock.now - 1.0, 60));
+    output.block(clock);
+    queue.endAllNotes();
+    queue.endAllNotes();
+    EXPECT_EQ(output.block(clock).size(), 1u);
+    EXPECT_TRUE(output.block(clock).empty());
+}
+
+// Every key of every channel held: the note-offs that find the block full go out at the start
+// of the next one, before anything else.
+TEST_P(EndingAllNotes, NoteOffsThatDoNotFitIntoTheBlockGoOutInTheNext)
+{
+    for (int channel = 1; channel <= 16; ++channel)
+        for (int key = 0; key < 128; ++key)
+            queue.push(note_on(clock.now - 1.0, key, channel));
+    ASSERT_EQ(output.block(clock).size(), 2048u);
+
+    queue.endAllNotes();
+    queue.push(note_on(clock.now + 15.0, 1));
+    const auto first = output.block(clock, 10);
+    queue.push(note_on(clock.now - 1.0, 2));
+    const auto second = output.block(clock);
+
+    EXPECT_EQ(first.size(), static_cast<std::size_t>(MidiOutputQueue::maxEventsPerBlock - 10));
+    ASSERT_EQ(second.size(), 11u);
+    for (std::size_t i = 0; i < 10; ++i)
+        EXPECT_TRUE(second[i].isNoteOff()) << i;
+    EXPECT_TRUE(second.back().isNoteOn());
+    output.sent.pop_back();
+    EXPECT_EQ(output.hangingNotes(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKindOfOutput, EndingAllNotes,
+                         ::testing::Values(MidiOutputQueue::SharedKeys::passNoteOffs,
+                                           MidiOutputQueue::SharedKeys::endWithLastNote),
+                         [](const auto& info) {
+                             return info.param == MidiOutputQueue::SharedKeys::passNoteOffs ? "PassingNoteOffs"
+                                                                                           : "SharingKeys";
+                         });
+} // namespace
+} // namespace orbelane::music::ending_all_notes

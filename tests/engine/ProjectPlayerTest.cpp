@@ -729,6 +729,21 @@ TEST_F(ProjectPlayerTest, AfterALongPeriodTheNextNoteOfAKeyWaitsForTheNoteOffBef
     EXPECT_THAT(recorded.take(), EventsNear(std::vector{off("piano", 60, noteOffMs), on("piano", 60, 0.9f, noteOffMs)}));
 }
 
+// The last note-off of a key holds its next note-on back by no more than a period covers: after
+// the clock stepped back an hour, the next note plays at once.
+TEST_F(ProjectPlayerTest, AfterTheClockSteppedBackTheNextNoteOfAKeyPlaysOnTime)
+{
+    loadTrack({{0, 100, 60, 1.0f}, {200, 100, 60, 1.0f}});
+    startPlayer();
+    period();
+    period();
+    ASSERT_EQ(recorded.take().size(), 2u);
+
+    clock.now -= 3'600'000.0;
+    const auto afterStep = period();
+    EXPECT_THAT(recorded.take(), EventsNear(std::vector{on("piano", 60, 0.9f, at(afterStep, 200 - 2 * ticks_per_period))}));
+}
+
 struct BackToBackCase
 {
     const char* name;

@@ -237,8 +237,10 @@ void ProjectPlayer::endNotesOutsideWindow(MusicalTime windowEnd, double offsetMs
 void ProjectPlayer::endNotesEndingBy(MusicalTime time, double offsetMs)
 {
     const auto ended = [time](const PlayingEntry& entry) { return entry.start + entry.length <= time; };
-    endNotesWhere(ended,
-                  [this, offsetMs](const PlayingEntry& entry) { return wallClockAt(entry.start + entry.length, offsetMs); });
+    const auto endMs = [this, offsetMs](const PlayingEntry& entry) {
+        return wallClockAt(entry.start + entry.length, offsetMs);
+    };
+    endNotesWhere(ended, endMs);
 }
 
 // Entries that stay move to the front by swapping, in their order, so that no slot loses its

@@ -156,7 +156,9 @@ TEST(NoteEventQueue, AFoldedNoteOffWaitsForTheNoteOnsThatCameBeforeIt)
     ASSERT_TRUE(queue.push(off(soon.startMs + 3.0, 60)));
 
     auto taken = take_due(queue, soon);
-    const auto append = [&taken](const std::vector<Taken>& more) { taken.insert(taken.end(), more.begin(), more.end()); };
+    const auto append = [&taken](const std::vector<Taken>& more) {
+        taken.insert(taken.end(), more.begin(), more.end());
+    };
     append(take_due(queue, later));
     queue.push(on(after.startMs + 1.0, 60));
     queue.push(off(after.startMs + 2.0, 60));

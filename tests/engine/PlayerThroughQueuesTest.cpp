@@ -174,7 +174,8 @@ TEST_P(PlayerThroughQueues, RepeatedNotesOfAKeyComeOutWholeAndInOrder)
     }
 
     const auto noteSamples = static_cast<juce::int64>(noteTicks * msPerTick * sampleRate / 1000.0);
-    const auto shortest = noteSamples - static_cast<juce::int64>((longestPeriodMs - shortestPeriodMs + 1.0) * sampleRate / 1000.0);
+    const auto jitterMs = longestPeriodMs - shortestPeriodMs + 1.0;
+    const auto shortest = noteSamples - static_cast<juce::int64>(jitterMs * sampleRate / 1000.0);
     // The stop ends the notes that sound then, whatever their length; sample 0 ends a block after
     // the start.
     const auto stopping = static_cast<juce::int64>((stopAfterMs - blockMs) * sampleRate / 1000.0);

@@ -225,7 +225,8 @@ TEST_F(ProjectPlayerTest, PeriodEndingOnTheRangeEndWrapsInTheNextPeriodWithoutPl
     EXPECT_EQ(player->position.load(), 0);
 
     const auto again = period();
-    EXPECT_THAT(recorded.take(), EventsNear(std::vector{on("piano", 60, 0.9f, again), off("piano", 60, at(again, 10))}));
+    EXPECT_THAT(recorded.take(),
+                EventsNear(std::vector{on("piano", 60, 0.9f, again), off("piano", 60, at(again, 10))}));
 }
 
 TEST_F(ProjectPlayerTest, PeriodCrossingTheRangeEndEndsNotesThereAndGoesOnFromTheStart)
@@ -726,7 +727,8 @@ TEST_F(ProjectPlayerTest, AfterALongPeriodTheNextNoteOfAKeyWaitsForTheNoteOffBef
     const auto next = period();
     const auto noteOffMs = firstOn.front().timeMs + 1.0;
     ASSERT_GT(noteOffMs, at(next, 580 - longWindowEnd));
-    EXPECT_THAT(recorded.take(), EventsNear(std::vector{off("piano", 60, noteOffMs), on("piano", 60, 0.9f, noteOffMs)}));
+    EXPECT_THAT(recorded.take(),
+                EventsNear(std::vector{off("piano", 60, noteOffMs), on("piano", 60, 0.9f, noteOffMs)}));
 }
 
 // The last note-off of a key holds its next note-on back by no more than a period covers: after
@@ -741,7 +743,8 @@ TEST_F(ProjectPlayerTest, AfterTheClockSteppedBackTheNextNoteOfAKeyPlaysOnTime)
 
     clock.now -= 3'600'000.0;
     const auto afterStep = period();
-    EXPECT_THAT(recorded.take(), EventsNear(std::vector{on("piano", 60, 0.9f, at(afterStep, 200 - 2 * ticks_per_period))}));
+    EXPECT_THAT(recorded.take(),
+                EventsNear(std::vector{on("piano", 60, 0.9f, at(afterStep, 200 - 2 * ticks_per_period))}));
 }
 
 struct BackToBackCase

@@ -356,9 +356,10 @@ TEST_F(TrackWithMainTest, RepeatedNotesOfAKeyLeaveEveryOutputWholeAndInOrder)
     track->prepare(sampleRate, blockSize);
 
     testing::HostScript host;
-    host.transport = [](juce::int64 blockStart) {
+    const auto stopAt = static_cast<juce::int64>(3.0 * sampleRate);
+    host.transport = [stopAt](juce::int64 blockStart) {
         return std::optional<test_host::TransportState>(
-            test_host::TransportState{blockStart < static_cast<juce::int64>(3.0 * sampleRate), 120.0, true, blockStart});
+            test_host::TransportState{blockStart < stopAt, 120.0, true, blockStart});
     };
     const auto recording = testing::run_together(main->plugin(), track->plugin(), 3.5, sampleRate, blockSize, host);
 

@@ -17,6 +17,7 @@ namespace
 constexpr std::size_t reserved_tracks = 24;
 constexpr std::size_t reserved_notes = 24;
 constexpr std::size_t reserved_playing_entries = 124;
+constexpr std::size_t reserved_window_notes = 124;
 // Room in each playing entry for an instrument string: a SoundFont file name or a Track
 // plugin's id fits, so a note-on copies its instrument without allocating.
 constexpr std::size_t reserved_instrument_length = 64;
@@ -78,6 +79,7 @@ ProjectPlayer::ProjectPlayer(Project& project)
 {
     trackCache.reserve(reserved_tracks);
     noteCache.reserve(reserved_notes);
+    windowNotes.reserve(reserved_window_notes);
     playingEntries.resize(reserved_playing_entries);
     for (auto& entry : playingEntries)
         entry.instrument.reserve(reserved_instrument_length);
@@ -202,68 +204,101 @@ void ProjectPlayer::storePlayRange(const PlayRange& range)
     playRange = range;
 }
 
-// The window is [cursor, cursor + ticks), due from now + offsetMs on.
+// The window is [cursor, cursor + ticks), due from now + offsetMs on. Its notes start in the
+// order of the song, each after the note-offs due by then, so that a note-off and a note-on of
+// one moment reach the outputs in that order, with one time stamp. A note that ends where the
+// window ends waits for the next window, which starts the notes of that moment: a period's
+// stamps differ from the next one's by the timer's jitter.
 void ProjectPlayer::playWindow(MusicalTime ticks, double offsetMs)
 {
     if (ticks < 0)
         return;
     const auto windowEnd = cursor + ticks;
-    endNotesLeavingWindow(windowEnd, offsetMs);
-    startNotesInWindow(windowEnd, offsetMs);
+    endNotesOutsideWindow(windowEnd, offsetMs);
+    collectNotesInWindow(windowEnd);
+    for (const auto& [track, note] : windowNotes)
+    {
+        endNotesEndingBy(note.position, offsetMs);
+        startNote(trackCache[track], note, offsetMs);
+    }
+    endNotesEndingBy(windowEnd - 1, offsetMs);
     cursor = windowEnd;
 }
 
-// A note that ends inside the window ends on time; one that lies outside it altogether (the
-// position jumped) ends at the window's start.
-void ProjectPlayer::endNotesLeavingWindow(MusicalTime windowEnd, double offsetMs)
+// Notes that lie outside the window altogether (the position jumped) end at its start.
+void ProjectPlayer::endNotesOutsideWindow(MusicalTime windowEnd, double offsetMs)
 {
-    // Entries that stay move to the front by swapping, in their order, so that no slot loses
-    // its string's storage.
+    const auto outside = [this, windowEnd](const PlayingEntry& entry) {
+        return entry.start + entry.length < cursor || entry.start > windowEnd;
+    };
+    endNotesWhere(outside, [this, offsetMs](const PlayingEntry&) { return now + offsetMs; });
+}
+
+// Notes of the window that end at time or before it end on time.
+void ProjectPlayer::endNotesEndingBy(MusicalTime time, double offsetMs)
+{
+    const auto ended = [time](const PlayingEntry& entry) { return entry.start + entry.length <= time; };
+    const auto endMs = [this, offsetMs](const PlayingEntry& entry) {
+        return wallClockAt(entry.start + entry.length, offsetMs);
+    };
+    endNotesWhere(ended, endMs);
+}
+
+// Entries that stay move to the front by swapping, in their order, so that no slot loses its
+// string's storage.
+template <typename Ends, typename EndMs>
+void ProjectPlayer::endNotesWhere(const Ends& ends, const EndMs& endMs)
+{
     std::size_t kept = 0;
     for (std::size_t i = 0; i < soundingCount; ++i)
     {
         const auto& entry = playingEntries[i];
-        const auto entryEnd = entry.start + entry.length;
-        const auto overlapsWindow = entryEnd >= cursor && entry.start <= windowEnd;
-        if (overlapsWindow && entryEnd > windowEnd)
+        if (ends(entry))
         {
-            if (kept != i)
-                std::swap(playingEntries[kept], playingEntries[i]);
-            ++kept;
+            endNote(entry, endMs(entry));
             continue;
         }
-        endNote(entry, overlapsWindow ? wallClockAt(entryEnd, offsetMs) : now + offsetMs);
+        if (kept != i)
+            std::swap(playingEntries[kept], playingEntries[i]);
+        ++kept;
     }
     soundingCount = kept;
 }
 
-// An edit in progress costs the notes of this window, never the timer's time.
-void ProjectPlayer::startNotesInWindow(MusicalTime windowEnd, double offsetMs)
+// An edit in progress costs the notes of this window, never the timer's time. The notes of all
+// tracks, sorted by where they start; those of one moment keep the order of the tracks.
+void ProjectPlayer::collectNotesInWindow(MusicalTime windowEnd)
 {
+    windowNotes.clear();
     if (!project.song.tryRead([this](const Song& song) { all_track_handles_with_settings{}(song, trackCache); }))
         return;
-    for (const auto& track : trackCache)
-        startTrackNotes(track, windowEnd, offsetMs);
+    for (std::size_t track = 0; track < trackCache.size(); ++track)
+        collectTrackNotes(track, windowEnd);
+    std::sort(windowNotes.begin(), windowNotes.end(), [](const WindowNote& a, const WindowNote& b) {
+        return a.note.position != b.note.position ? a.note.position < b.note.position : a.track < b.track;
+    });
 }
 
-void ProjectPlayer::startTrackNotes(const all_track_handles_with_settings::ResultEntry& track,
-                                    MusicalTime windowEnd, double offsetMs)
+void ProjectPlayer::collectTrackNotes(std::size_t track, MusicalTime windowEnd)
 {
-    if (track.effectiveVolume < least_audible_volume)
+    if (trackCache[track].effectiveVolume < least_audible_volume)
         return;
     noteCache.clear();
-    const notes_in_region question{track.track, cursor, windowEnd, lowest_midi_pitch, highest_midi_pitch};
+    const notes_in_region question{trackCache[track].track, cursor, windowEnd, lowest_midi_pitch, highest_midi_pitch};
     if (!project.song.tryRead([this, &question](const Song& song) { question(song, noteCache); }))
         return;
     for (const auto& note : noteCache)
-    {
-        if (note.position < cursor || note.position >= windowEnd)
-            continue;
-        const auto& instrument = track.settings.instrument;
-        const auto onMs = wallClockAt(note.position, offsetMs);
-        noteOn(instrument, note.pitch, clamp_velocity(note.velocity * track.effectiveVolume), onMs);
-        addPlayingEntry(instrument, note, onMs);
-    }
+        if (note.position >= cursor && note.position < windowEnd)
+            windowNotes.push_back({track, note});
+}
+
+void ProjectPlayer::startNote(const all_track_handles_with_settings::ResultEntry& track, const Note& note,
+                              double offsetMs)
+{
+    const auto& instrument = track.settings.instrument;
+    const auto onMs = noteOnTime(note.pitch, wallClockAt(note.position, offsetMs));
+    noteOn(instrument, note.pitch, clamp_velocity(note.velocity * track.effectiveVolume), onMs);
+    addPlayingEntry(instrument, note, onMs);
 }
 
 void ProjectPlayer::addPlayingEntry(const std::string& instrument, const Note& note, double onMs)
@@ -283,7 +318,22 @@ void ProjectPlayer::addPlayingEntry(const std::string& instrument, const Note& n
 // note would hang.
 void ProjectPlayer::endNote(const PlayingEntry& entry, double timeMs)
 {
-    noteOff(entry.instrument, entry.pitch, std::max(timeMs, entry.onMs + shortest_note_ms));
+    const auto offMs = std::max(timeMs, entry.onMs + shortest_note_ms);
+    noteOff(entry.instrument, entry.pitch, offMs);
+    if (is_midi_pitch(entry.pitch))
+        lastNoteOffMs[static_cast<std::size_t>(entry.pitch)] = offMs;
+}
+
+// After a long period the next one stamps from a time before the end of the long one, so a
+// note-off moved behind its note-on may lie after the next note-on of its key: that note-on
+// waits for it. A note-off further ahead than any period reaches comes from a clock that
+// stepped back, and holds nothing up.
+double ProjectPlayer::noteOnTime(int pitch, double onMs) const
+{
+    if (!is_midi_pitch(pitch))
+        return onMs;
+    const auto keyFreeMs = lastNoteOffMs[static_cast<std::size_t>(pitch)];
+    return keyFreeMs > onMs && keyFreeMs - onMs <= longest_period_ms ? keyFreeMs : onMs;
 }
 
 void ProjectPlayer::stopAllNotes(double offsetMs)

@@ -7,6 +7,7 @@
 #include "model/Song.h"
 #include "model/TrackQueries.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -92,12 +93,16 @@ private:
     void playAcrossRangeEnd(MusicalTime ticks, const PlayRange& range);
     std::optional<MusicalTime> ticksOfPeriod(double elapsedMs);
     void playWindow(MusicalTime ticks, double offsetMs);
-    void endNotesLeavingWindow(MusicalTime windowEnd, double offsetMs);
-    void startNotesInWindow(MusicalTime windowEnd, double offsetMs);
-    void startTrackNotes(const all_track_handles_with_settings::ResultEntry& track, MusicalTime windowEnd,
-                         double offsetMs);
+    void endNotesOutsideWindow(MusicalTime windowEnd, double offsetMs);
+    void endNotesEndingBy(MusicalTime time, double offsetMs);
+    template <typename Ends, typename EndMs>
+    void endNotesWhere(const Ends& ends, const EndMs& endMs);
+    void collectNotesInWindow(MusicalTime windowEnd);
+    void collectTrackNotes(std::size_t track, MusicalTime windowEnd);
+    void startNote(const all_track_handles_with_settings::ResultEntry& track, const Note& note, double offsetMs);
     void addPlayingEntry(const std::string& instrument, const Note& note, double onMs);
     void endNote(const PlayingEntry& entry, double timeMs);
+    double noteOnTime(int pitch, double onMs) const;
     void stopAllNotes(double offsetMs);
     void storePlayRange(const PlayRange& range);
     void publishPosition(MusicalTime periodStart);
@@ -111,10 +116,20 @@ private:
     std::uint64_t songsReplaced = 0;
     std::vector<all_track_handles_with_settings::ResultEntry> trackCache;
     std::vector<Note> noteCache;
+    // A note that starts in the current window, and the track in trackCache that plays it.
+    struct WindowNote
+    {
+        std::size_t track = 0;
+        Note note;
+    };
+    // The notes that start in the current window, in the order they start.
+    std::vector<WindowNote> windowNotes;
     // The first soundingCount entries sound; the slots after them wait to be reused, so that a
     // period allocates nothing once the song's instruments are known.
     std::vector<PlayingEntry> playingEntries;
     std::size_t soundingCount = 0;
+    // By pitch, when the last note-off was due.
+    std::array<double, highest_midi_pitch + 1> lastNoteOffMs{};
     // The clock when the current period began.
     double now = 0.0;
     // Elapsed time not yet turned into whole ticks.

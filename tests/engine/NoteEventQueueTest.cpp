@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,10 @@ struct Taken
     bool isNoteOff;
 
     friend bool operator==(const Taken&, const Taken&) = default;
+    friend std::ostream& operator<<(std::ostream& out, const Taken& taken)
+    {
+        return out << (taken.isNoteOff ? "off " : "on ") << taken.key << " at " << taken.sample;
+    }
 };
 
 std::vector<Taken> take_due(NoteEventQueue& queue, const BlockWindow& window)
@@ -106,6 +111,75 @@ TEST(NoteEventQueue, AFullQueueLeavesNoKeyHeld)
     }
     EXPECT_EQ(take_due(queue, next),
               (std::vector<Taken>{{49, 52, false}, {49, 53, false}, {95, 52, true}, {95, 53, true}}));
+}
+
+// Fills what the queue has left with note-ons of key 2 due at timeMs and then its reserve with
+// note-offs of key 3: the next note-off finds no room and is folded.
+void fill_queue(NoteEventQueue& queue, double timeMs)
+{
+    while (queue.push(on(timeMs, 2)))
+    {
+    }
+    for (auto i = 0; i < NoteEventQueue::noteOffReserve; ++i)
+        queue.push(off(timeMs, 3));
+}
+
+std::vector<bool> note_off_flags_of_key(const std::vector<Taken>& taken, int key)
+{
+    std::vector<bool> noteOffs;
+    for (const auto& event : taken)
+        if (event.key == key)
+            noteOffs.push_back(event.isNoteOff);
+    return noteOffs;
+}
+
+// The events waiting beside the queue leave room for only part of what it holds, so a note-on
+// that came before a folded note-off may still be in the queue when the note-off's time comes:
+// the note-off waits for it, and the next note of the key ends as well.
+TEST(NoteEventQueue, AFoldedNoteOffWaitsForTheNoteOnsThatCameBeforeIt)
+{
+    NoteEventQueue queue;
+    const auto soon = BlockWindow::endingAt(endMs + 10.0, 480, 48000.0);
+    const auto later = BlockWindow::endingAt(endMs + 20.0, 480, 48000.0);
+    const auto after = BlockWindow::endingAt(endMs + 30.0, 480, 48000.0);
+    // 4000 note-ons due in the next block wait beside the queue: 96 more fit.
+    for (const auto count : {3000, 1000})
+    {
+        for (auto i = 0; i < count; ++i)
+            ASSERT_TRUE(queue.push(on(soon.startMs + 1.0, 1)));
+        ASSERT_TRUE(take_due(queue, block).empty());
+    }
+    for (auto i = 0; i < 200; ++i)
+        ASSERT_TRUE(queue.push(on(soon.startMs + 1.0, 2)));
+    ASSERT_TRUE(queue.push(on(soon.startMs + 2.0, 60)));
+    fill_queue(queue, soon.startMs + 1.0);
+    ASSERT_TRUE(queue.push(off(soon.startMs + 3.0, 60)));
+
+    auto taken = take_due(queue, soon);
+    const auto append = [&taken](const std::vector<Taken>& more) {
+        taken.insert(taken.end(), more.begin(), more.end());
+    };
+    append(take_due(queue, later));
+    queue.push(on(after.startMs + 1.0, 60));
+    queue.push(off(after.startMs + 2.0, 60));
+    append(take_due(queue, after));
+    EXPECT_EQ(note_off_flags_of_key(taken, 60), (std::vector<bool>{false, true, false, true}));
+}
+
+// Two notes hold a key and the queue is full when both end: their note-offs, folded into one,
+// end both, and the key with them.
+TEST(NoteEventQueue, NoteOffsFoldedIntoOneEndAsManyNotes)
+{
+    NoteEventQueue queue;
+    ASSERT_TRUE(queue.push(on(startMs + 1.0, 60)));
+    ASSERT_TRUE(queue.push(on(startMs + 2.0, 60)));
+    fill_queue(queue, startMs + 3.0);
+    ASSERT_TRUE(queue.push(off(startMs + 4.0, 60)));
+    ASSERT_TRUE(queue.push(off(startMs + 5.0, 60)));
+
+    const auto taken = take_due(queue, block);
+    EXPECT_EQ(note_off_flags_of_key(taken, 60), (std::vector<bool>{false, false, true}));
+    EXPECT_EQ(taken.back(), (Taken{239, 60, true}));
 }
 
 struct SharedKeyCase

@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <future>
@@ -157,8 +158,8 @@ TEST_F(ProjectPlayerTest, NotesStartAndEndAtTheirWallClockTimes)
     EXPECT_THAT(recorded.take(), EventsNear(std::vector{on("piano", 60, 0.72f, first)}));
 
     const auto second = period();
-    EXPECT_THAT(recorded.take(), EventsNear(std::vector{off("piano", 60, at(second, 100 - 88)),
-                                                        on("piano", 62, 0.9f, second)}));
+    EXPECT_THAT(recorded.take(), EventsNear(std::vector{on("piano", 62, 0.9f, second),
+                                                        off("piano", 60, at(second, 100 - 88))}));
 }
 
 TEST_F(ProjectPlayerTest, ChordTrackPlaysItsVoicingOnItsInstrument)
@@ -224,7 +225,8 @@ TEST_F(ProjectPlayerTest, PeriodEndingOnTheRangeEndWrapsInTheNextPeriodWithoutPl
     EXPECT_EQ(player->position.load(), 0);
 
     const auto again = period();
-    EXPECT_THAT(recorded.take(), EventsNear(std::vector{on("piano", 60, 0.9f, again)}));
+    EXPECT_THAT(recorded.take(),
+                EventsNear(std::vector{on("piano", 60, 0.9f, again), off("piano", 60, at(again, 10))}));
 }
 
 TEST_F(ProjectPlayerTest, PeriodCrossingTheRangeEndEndsNotesThereAndGoesOnFromTheStart)
@@ -237,10 +239,11 @@ TEST_F(ProjectPlayerTest, PeriodCrossingTheRangeEndEndsNotesThereAndGoesOnFromTh
     const auto rangeEnd = at(start, ticks_per_period - 10);
     EXPECT_THAT(recorded.take(), EventsNear(std::vector{
                                      on("piano", 60, 0.9f, start),
+                                     off("piano", 60, start + 1.0), // 5 ticks, held for the shortest note
                                      on("piano", 64, 0.9f, at(start, 70)),
-                                     off("piano", 60, rangeEnd),
                                      off("piano", 64, rangeEnd),
                                      on("piano", 60, 0.9f, rangeEnd),
+                                     off("piano", 60, rangeEnd + 1.0),
                                  }));
     EXPECT_EQ(player->position.load(), 10);
 }
@@ -679,6 +682,121 @@ TEST_F(ProjectPlayerTest, UnevenPeriodsNeverEndANoteBeforeItStarts)
         EXPECT_TRUE(starts.empty()) << "pitch " << pitch;
     EXPECT_GT(notesEnded, 5000);
 }
+
+// Events ordered as the outputs order them: by time stamp, those of one stamp as they came.
+std::vector<testing::NoteEvent> in_time_order(std::vector<testing::NoteEvent> events)
+{
+    std::stable_sort(events.begin(), events.end(),
+                     [](const auto& a, const auto& b) { return a.timeMs < b.timeMs; });
+    return events;
+}
+
+// A note that ends where a period's window ends, and the next note of its key that starts
+// there: whether the next period starts early or late, the note-off comes first, at the
+// same time stamp.
+TEST_F(ProjectPlayerTest, ANoteEndingWithAPeriodEndsWithTheNextNoteOfItsKey)
+{
+    loadTrack({{0, 2 * ticks_per_period, 60, 1.0f}, {2 * ticks_per_period, 1000, 60, 1.0f}});
+    for (const auto nextPeriodMs : {12.0, 17.0, 22.0})
+    {
+        SCOPED_TRACE(nextPeriodMs);
+        startPlayer();
+        period();
+        EXPECT_THAT(recorded.take(), EventsNear(std::vector{on("piano", 60, 0.9f, clock.now)}));
+        period();
+        EXPECT_TRUE(recorded.take().empty());
+        const auto next = period(nextPeriodMs);
+        EXPECT_THAT(recorded.take(), EventsNear(std::vector{off("piano", 60, next), on("piano", 60, 0.9f, next)}));
+    }
+}
+
+// A period of 80 ms stamps up to 80 ms ahead; the next one, 17 ms later, ends a note that the
+// long one started near its end, after that note's start, where the next note of its key starts.
+TEST_F(ProjectPlayerTest, AfterALongPeriodTheNextNoteOfAKeyWaitsForTheNoteOffBeforeIt)
+{
+    loadTrack({{480, 100, 60, 1.0f}, {580, 200, 60, 1.0f}});
+    startPlayer();
+    period();
+    period(80.0);
+    const auto firstOn = recorded.take();
+    ASSERT_EQ(firstOn.size(), 1u);
+    const auto longWindowEnd = player->position.load().ticks();
+    ASSERT_GT(longWindowEnd, 480);
+    ASSERT_LT(longWindowEnd, 580);
+
+    const auto next = period();
+    const auto noteOffMs = firstOn.front().timeMs + 1.0;
+    ASSERT_GT(noteOffMs, at(next, 580 - longWindowEnd));
+    EXPECT_THAT(recorded.take(),
+                EventsNear(std::vector{off("piano", 60, noteOffMs), on("piano", 60, 0.9f, noteOffMs)}));
+}
+
+// The last note-off of a key holds its next note-on back by no more than a period covers: after
+// the clock stepped back an hour, the next note plays at once.
+TEST_F(ProjectPlayerTest, AfterTheClockSteppedBackTheNextNoteOfAKeyPlaysOnTime)
+{
+    loadTrack({{0, 100, 60, 1.0f}, {200, 100, 60, 1.0f}});
+    startPlayer();
+    period();
+    period();
+    ASSERT_EQ(recorded.take().size(), 2u);
+
+    clock.now -= 3'600'000.0;
+    const auto afterStep = period();
+    EXPECT_THAT(recorded.take(),
+                EventsNear(std::vector{on("piano", 60, 0.9f, at(afterStep, 200 - 2 * ticks_per_period))}));
+}
+
+struct BackToBackCase
+{
+    const char* name;
+    std::int64_t noteTicks;
+    double shortestPeriodMs;
+    double longestPeriodMs;
+
+    friend std::ostream& operator<<(std::ostream& out, const BackToBackCase& c) { return out << c.name; }
+};
+
+class PlayerBackToBack : public ProjectPlayerTest, public ::testing::WithParamInterface<BackToBackCase>
+{
+};
+
+// Repeated notes without a gap on every key, each key a tick after the one below it, so that
+// some note ends wherever a period ends; the timer wakes unevenly, and its periods may be
+// longer than a note. In the order the outputs take them, each key's events alternate.
+TEST_P(PlayerBackToBack, EveryKeyAlternatesNoteOnAndNoteOff)
+{
+    const auto [name, noteTicks, shortestMs, longestMs] = GetParam();
+    std::vector<Note> notes;
+    for (std::int64_t key = 0; key < noteTicks; ++key)
+        for (auto at = key; at < 4000; at += noteTicks)
+            notes.push_back({at, noteTicks, 20 + static_cast<int>(key), 1.0f});
+    std::sort(notes.begin(), notes.end());
+    loadTrack(notes);
+    setLoop(0, 4000);
+    startPlayer();
+
+    std::mt19937 random{20261216};
+    std::uniform_real_distribution<double> wake{shortestMs, longestMs};
+    for (int i = 0; i < 400; ++i)
+        period(wake(random));
+    player->playing = false;
+    period();
+
+    std::map<int, std::vector<bool>> byKey;
+    for (const auto& event : in_time_order(recorded.take()))
+        byKey[event.pitch].push_back(event.on);
+    ASSERT_EQ(byKey.size(), static_cast<std::size_t>(noteTicks));
+    for (const auto& [pitch, ons] : byKey)
+        for (std::size_t i = 0; i < ons.size(); ++i)
+            ASSERT_EQ(ons[i], i % 2 == 0) << "pitch " << pitch << ", event " << i << " of " << ons.size();
+}
+
+INSTANTIATE_TEST_SUITE_P(Timers, PlayerBackToBack,
+                         ::testing::Values(BackToBackCase{"steady", 96, 17.0, 17.0},
+                                           BackToBackCase{"uneven", 96, 14.0, 20.0},
+                                           BackToBackCase{"periodsLongerThanNotes", 40, 5.0, 40.0}),
+                         [](const auto& info) { return std::string{info.param.name}; });
 
 TEST_F(ProjectPlayerTest, HighResPlayerTakesElapsedTimeFromTheClock)
 {

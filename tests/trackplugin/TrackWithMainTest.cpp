@@ -200,6 +200,38 @@ std::string described(const std::map<std::pair<int, int>, int>& notes)
     return text;
 }
 
+// By channel and key, the notes that an instrument behind the output cannot play as written: a
+// note-on while the key still sounds, whose note-off then ends the new note, and a note cut to a
+// sample or two. A host that stalls puts what it owes at the start of its next block, a note-on
+// and its note-off at one sample, and drops note-ons that came too late: neither is a fault here.
+std::string faults_of_repeated_notes(const std::vector<testing::TimedMidiEvent>& events)
+{
+    constexpr double cutToASampleMs = 2.5 * 1000.0 / sampleRate;
+    std::map<std::pair<int, int>, double> soundingSince;
+    std::string faults;
+    for (const auto& event : events)
+    {
+        const auto& message = event.message;
+        const std::pair key{message.getChannel(), message.getNoteNumber()};
+        const auto at = " channel " + std::to_string(key.first) + " key " + std::to_string(key.second) + " at "
+                        + std::to_string(event.atMs) + " ms;";
+        const auto sounding = soundingSince.find(key);
+        if (message.isNoteOn())
+        {
+            if (sounding != soundingSince.end())
+                faults += " struck again while sounding:" + at;
+            soundingSince[key] = event.atMs;
+        }
+        else if (message.isNoteOff() && sounding != soundingSince.end())
+        {
+            if (const auto length = event.atMs - sounding->second; length > 0.0 && length < cutToASampleMs)
+                faults += " cut to a sample:" + at;
+            soundingSince.erase(sounding);
+        }
+    }
+    return faults;
+}
+
 double rms_between(const std::vector<float>& signal, double fromSeconds, double toSeconds)
 {
     const auto from = std::min(signal.size(), static_cast<std::size_t>(fromSeconds * sampleRate));
@@ -292,6 +324,51 @@ TEST_F(TrackWithMainTest, AfterAStalledHostStopsNothingTheSongStartedSoundsOn)
     const auto stopped = rms_between(recording.mainLeft, stopAt + 1.5, stopAt + 2.5);
     EXPECT_GT(playing, 0.01);
     EXPECT_LT(stopped, 0.01 * playing) << "playing " << playing << ", stopped " << stopped;
+}
+
+// Thirty-second notes without a gap on 96 keys of each MIDI output, each key three ticks later
+// than the one below it: wherever one of Main's timer periods ends, a note of some key often
+// ends and the next one starts. On both outputs the note-off comes first, whatever the timer's
+// periods.
+TEST_F(TrackWithMainTest, RepeatedNotesOfAKeyLeaveEveryOutputWholeAndInOrder)
+{
+    const juce::Uuid trackId;
+    auto song = testing::one_section_song();
+    auto& section = song.sections[0];
+    section.length = durations::whole_note * 2;
+    const auto step = durations::thirty_second_note;
+    for (const auto& instrument : {trackId.toString().toStdString(), std::string("direct_midi_out")})
+    {
+        Track repeated;
+        repeated.name = "Repeated";
+        repeated.settings.instrument = instrument;
+        auto& notes = std::get<Clips>(section.children).clipByTrack[repeated.id];
+        for (auto key = 0; key < 96; ++key)
+            for (auto at = MusicalTime{3 * key}; at + step <= section.length; at += step)
+                notes.push_back({at, step, 20 + key, 0.8f});
+        std::sort(notes.begin(), notes.end());
+        song.tracks.push_back(std::move(repeated));
+    }
+    main->setPluginState(testing::main_state_with(song));
+    loadTrack(trackId);
+    pump_for(settleMs);
+    main->prepare(sampleRate, blockSize);
+    track->prepare(sampleRate, blockSize);
+
+    testing::HostScript host;
+    const auto stopAt = static_cast<juce::int64>(3.0 * sampleRate);
+    host.transport = [stopAt](juce::int64 blockStart) {
+        return std::optional<test_host::TransportState>(
+            test_host::TransportState{blockStart < stopAt, 120.0, true, blockStart});
+    };
+    const auto recording = testing::run_together(main->plugin(), track->plugin(), 3.5, sampleRate, blockSize, host);
+
+    EXPECT_GT(recording.track.size(), 5000u);
+    EXPECT_GT(recording.main.size(), 5000u);
+    EXPECT_EQ(described(note_ons_without_note_off(recording.main)), "");
+    EXPECT_EQ(described(note_ons_without_note_off(recording.track)), "");
+    EXPECT_EQ(faults_of_repeated_notes(recording.main), "");
+    EXPECT_EQ(faults_of_repeated_notes(recording.track), "");
 }
 } // namespace
 } // namespace orbelane::music::track_plugins

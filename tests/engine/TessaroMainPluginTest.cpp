@@ -31,13 +31,6 @@ const juce::File bundle{TESSARO_MAIN_BUNDLE};
 
 constexpr double songBpm = 120.0;
 
-// How far apart the time stamps of two notes may lie beyond their distance in the song: the
-// player counts whole ticks, and stamps a period's notes from a clock reading of its own. Where
-// the test host's blocks put a time stamp follows from when it called them (clockSpanOf), however
-// late a loaded machine calls them; where a time stamp puts a note is checked exactly on a clock
-// the test moves (TessaroMainProcessorTest).
-constexpr double stampToleranceMs = 1.0;
-
 // ---------------------------------------------------------------------------------------------
 // What the plugin is
 
@@ -323,7 +316,9 @@ protected:
     }
 
     // The first count note-ons are the song's first notes, each due a quarter note of the tempo
-    // after the one before. A loaded machine may run the stretch a little long, so more may follow.
+    // after the one before. Where the host's blocks put a time stamp follows from when the host
+    // called them (clockSpanOf), however late a loaded machine calls them. A loaded machine may
+    // run the stretch a little long, so more may follow.
     static void expectFirstQuarterNotes(const Recording& recording, std::size_t count, double bpm)
     {
         const auto notes = note_ons(recording);
@@ -333,7 +328,7 @@ protected:
         {
             EXPECT_EQ(notes[i].pitch, firstFixturePitch + static_cast<int>(i));
             const auto sinceFirst = recording.clockSpanOf(notes[i].sample) - recording.clockSpanOf(notes[0].sample);
-            EXPECT_TRUE(test_host::lies_in(static_cast<double>(i) * quarterMs, sinceFirst.widenedBy(stampToleranceMs)))
+            EXPECT_TRUE(test_host::lies_in(static_cast<double>(i) * quarterMs, sinceFirst.widenedBy(latePeriodToleranceMs)))
                 << "note " << i;
         }
     }
@@ -365,7 +360,7 @@ TEST_F(TessaroMainPlayback, PlacesDirectMidiNotesAtTheirSamples)
     for (std::size_t i = 0; i < 4; ++i)
     {
         const auto held = recording.clockSpanOf(offSamples[i]) - recording.clockSpanOf(onSamples[i]);
-        EXPECT_TRUE(test_host::lies_in(eighthMs, held.widenedBy(stampToleranceMs))) << "note " << i;
+        EXPECT_TRUE(test_host::lies_in(eighthMs, held.widenedBy(latePeriodToleranceMs))) << "note " << i;
     }
 }
 

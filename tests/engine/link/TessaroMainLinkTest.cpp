@@ -215,11 +215,11 @@ TEST_F(TessaroMainLinkTest, ATrackPluginIsAssignedATrackOrHasOneCreatedAndPlaysI
         EXPECT_GT(off.at("note_off").at("timestamp").get<double>(), on.at("note_on").at("timestamp").get<double>());
     }
     // Time stamps go out as the player made them: from the song's start, after the host started
-    // it, a quarter note apart within a tick of the player's count.
+    // it, a quarter note apart.
     const auto firstMs = notes[0].at("note_on").at("timestamp").get<double>();
     const auto secondMs = notes[2].at("note_on").at("timestamp").get<double>();
     EXPECT_GE(firstMs, run.calls.front().calledMs);
-    EXPECT_NEAR(secondMs - firstMs, 500.0, 1.0);
+    EXPECT_NEAR(secondMs - firstMs, 500.0, music::testing::latePeriodToleranceMs);
     EXPECT_THAT(notes_in(created.receiveWaiting()), ::testing::IsEmpty()) << "its track holds no notes";
 }
 } // namespace

@@ -196,9 +196,11 @@ TEST_F(TrackBundleTest, ItsSavedStateIsItsIdAndARestoredInstanceIdentifiesWithIt
     }
     ASSERT_EQ(saved.getSize(), 16u);
 
-    FakeMain main(linkPort);
+    // Main starts listening once the state is restored: on a loaded machine the first attempt,
+    // a second after the instance is built, may come before the host gets to restore it.
     const auto restored = load();
     restored->setState(hostSaved);
+    FakeMain main(linkPort);
     const auto identify = main.waitFor("identify");
 
     ASSERT_TRUE(identify);

@@ -328,8 +328,8 @@ protected:
         {
             EXPECT_EQ(notes[i].pitch, firstFixturePitch + static_cast<int>(i));
             const auto sinceFirst = recording.clockSpanOf(notes[i].sample) - recording.clockSpanOf(notes[0].sample);
-            EXPECT_TRUE(test_host::lies_in(static_cast<double>(i) * quarterMs, sinceFirst.widenedBy(latePeriodToleranceMs)))
-                << "note " << i;
+            const auto songMs = static_cast<double>(i) * quarterMs;
+            EXPECT_TRUE(test_host::lies_in(songMs, sinceFirst.widenedBy(latePeriodToleranceMs))) << "note " << i;
         }
     }
 

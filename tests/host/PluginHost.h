@@ -40,7 +40,7 @@ public:
 
     // Runs numSamples of silence through the prepared plugin in blocks of the prepared size on an
     // audio thread, with the play head the script describes, while this thread runs the message
-    // loop. Paced in real time, a block is called no earlier than the clock reaches its end; a
+    // loop. Paced in real time, a block is called no earlier than the clock reaches its start; a
     // loaded machine calls it later, so what depends on the clock is checked against the
     // recorded calls (Recording::clockSpanOf), not against the pacing.
     Recording process(juce::int64 numSamples, const PlayHeadScript& script, Pacing pacing = Pacing::asFastAsPossible);

@@ -14,6 +14,8 @@ packages=(
     xvfb xauth xdotool openbox timgm6mb-soundfont fonts-dejavu-core
     clang libclang-rt-14-dev
     python3-mido python3-xlib shared-mime-info desktop-file-utils
+    # Prints the threads' stacks of a test that runs past its deadline (tests/support/TestWatchdog.h).
+    gdb
 )
 
 missing=()

@@ -31,12 +31,6 @@ const juce::File bundle{TESSARO_MAIN_BUNDLE};
 
 constexpr double songBpm = 120.0;
 
-// How far a note may land from its place in the song here: the player stamps each period's
-// notes from the moment the period ran, so a late timer period moves its notes with it, and
-// the test host's audio thread may wake late too. Where a time stamp puts a note is checked
-// exactly on a clock the test moves (TessaroMainProcessorTest).
-constexpr double placementToleranceMs = 25.0;
-
 // ---------------------------------------------------------------------------------------------
 // What the plugin is
 
@@ -321,20 +315,21 @@ protected:
         return host.process(seconds(sampleRate, durationSeconds), script, Pacing::realTime);
     }
 
-    double samplesOf(double ms) const { return ms * sampleRate / 1000.0; }
-
-    // The first count note-ons are the song's first notes, each a quarter note of the tempo
-    // after the one before. A loaded machine may run the stretch a little long, so more may follow.
-    void expectFirstQuarterNotes(const std::vector<NoteOn>& notes, std::size_t count, double bpm) const
+    // The first count note-ons are the song's first notes, each due a quarter note of the tempo
+    // after the one before. Where the host's blocks put a time stamp follows from when the host
+    // called them (clockSpanOf), however late a loaded machine calls them. A loaded machine may
+    // run the stretch a little long, so more may follow.
+    static void expectFirstQuarterNotes(const Recording& recording, std::size_t count, double bpm)
     {
+        const auto notes = note_ons(recording);
         ASSERT_GE(notes.size(), count);
-        const auto quarter = samplesOf(ms_of(durations::quarter_note, bpm));
+        const auto quarterMs = ms_of(durations::quarter_note, bpm);
         for (std::size_t i = 0; i < count; ++i)
         {
             EXPECT_EQ(notes[i].pitch, firstFixturePitch + static_cast<int>(i));
-            EXPECT_NEAR(static_cast<double>(notes[i].sample - notes[0].sample), static_cast<double>(i) * quarter,
-                        samplesOf(placementToleranceMs))
-                << "note " << i;
+            const auto sinceFirst = recording.clockSpanOf(notes[i].sample) - recording.clockSpanOf(notes[0].sample);
+            const auto songMs = static_cast<double>(i) * quarterMs;
+            EXPECT_TRUE(test_host::lies_in(songMs, sinceFirst.widenedBy(latePeriodToleranceMs))) << "note " << i;
         }
     }
 
@@ -359,24 +354,26 @@ TEST_F(TessaroMainPlayback, PlacesDirectMidiNotesAtTheirSamples)
         else if (message.isNoteOff())
             offSamples.push_back(sample);
     }
-    expectFirstQuarterNotes(note_ons(recording), 4, songBpm);
+    expectFirstQuarterNotes(recording, 4, songBpm);
     ASSERT_GE(std::min(onSamples.size(), offSamples.size()), 4u);
-    const auto eighth = samplesOf(ms_of(durations::eighth_note, songBpm));
+    const auto eighthMs = ms_of(durations::eighth_note, songBpm);
     for (std::size_t i = 0; i < 4; ++i)
-        EXPECT_NEAR(static_cast<double>(offSamples[i] - onSamples[i]), eighth, samplesOf(placementToleranceMs))
-            << "note " << i;
+    {
+        const auto held = recording.clockSpanOf(offSamples[i]) - recording.clockSpanOf(onSamples[i]);
+        EXPECT_TRUE(test_host::lies_in(eighthMs, held.widenedBy(latePeriodToleranceMs))) << "note " << i;
+    }
 }
 
 TEST_F(TessaroMainPlayback, HostTempoReplacesTheSongTempo)
 {
     load(quarter_note_song("direct_midi_out"));
-    expectFirstQuarterNotes(note_ons(play(2.3, playing_at(60.0))), 3, 60.0);
+    expectFirstQuarterNotes(play(2.3, playing_at(60.0)), 3, 60.0);
 }
 
 TEST_F(TessaroMainPlayback, WithoutAHostTempoTheSongTempoHolds)
 {
     load(quarter_note_song("direct_midi_out"));
-    expectFirstQuarterNotes(note_ons(play(1.3, playing_at(60.0, false))), 3, songBpm);
+    expectFirstQuarterNotes(play(1.3, playing_at(60.0, false)), 3, songBpm);
 }
 
 TEST_F(TessaroMainPlayback, HostStopEndsTheNotesAndRewindsToTheStartOfThePlayRange)

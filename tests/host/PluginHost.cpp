@@ -100,6 +100,8 @@ Recording PluginHost::process(juce::int64 numSamples, const PlayHeadScript& scri
     if (blockSize <= 0)
         throw std::logic_error("prepare the plugin before processing");
     Recording recording;
+    recording.sampleRate = sampleRate;
+    recording.calls.reserve(static_cast<std::size_t>(numSamples / blockSize + 1));
     recording.audio.setSize(instance->getTotalNumOutputChannels(), static_cast<int>(numSamples));
     ScriptedPlayHead playHead(script, sampleRate);
     instance->setPlayHead(&playHead);
@@ -128,7 +130,9 @@ void PluginHost::runBlocks(juce::int64 numSamples, ScriptedPlayHead& playHead, P
         buffer.clear();
         midi.clear();
         playHead.startBlock(blockStart);
+        const auto calledMs = wall_clock_ms();
         instance->processBlock(buffer, midi);
+        recording.calls.push_back({blockStart, length, calledMs, wall_clock_ms()});
         for (int channel = 0; channel < recording.audio.getNumChannels(); ++channel)
             recording.audio.copyFrom(channel, static_cast<int>(blockStart), buffer, channel, 0, length);
         for (const auto event : midi)

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "tests/host/WindowCapture.h"
+#include "tests/host/Recording.h"
 #include "tests/host/ScriptedPlayHead.h"
+#include "tests/host/WindowCapture.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -10,20 +11,6 @@
 
 namespace orbelane::test_host
 {
-// A MIDI message with its position in samples from the start of a run.
-struct TimedMidi
-{
-    juce::int64 sample = 0;
-    juce::MidiMessage message;
-};
-
-// What a plugin put out during a run.
-struct Recording
-{
-    juce::AudioBuffer<float> audio; // one channel per output channel
-    std::vector<TimedMidi> midi;
-};
-
 enum class Pacing
 {
     asFastAsPossible,
@@ -57,7 +44,9 @@ public:
 
     // Runs numSamples of silence through the prepared plugin in blocks of the prepared size on an
     // audio thread, with the play head the script describes, while this thread runs the message
-    // loop.
+    // loop. Paced in real time, a block is called no earlier than the clock reaches its start; a
+    // loaded machine calls it later, so what depends on the clock is checked against the
+    // recorded calls (Recording::clockSpanOf), not against the pacing.
     Recording process(juce::int64 numSamples, const PlayHeadScript& script, Pacing pacing = Pacing::asFastAsPossible);
 
     // The state as a host saves it, and restoring such a state.

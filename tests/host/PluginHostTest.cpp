@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <limits>
 #include <optional>
 
 namespace orbelane::test_host
@@ -117,7 +118,9 @@ TEST_F(PluginHostTest, DeliversMidiAtAbsoluteSamplePositionsFollowingThePlayHead
     }
 }
 
-TEST_F(PluginHostTest, PacesARealTimeRunByTheClock)
+// Block k is called no earlier than the clock reaches the end of block k − 1; a loaded machine
+// may call it later, never sooner.
+TEST_F(PluginHostTest, PacesARealTimeRunByTheClockAndRecordsEachCall)
 {
     host.prepare(sampleRate, blockSize);
     const auto started = std::chrono::steady_clock::now();
@@ -126,6 +129,50 @@ TEST_F(PluginHostTest, PacesARealTimeRunByTheClock)
 
     EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(250));
     EXPECT_EQ(recording.audio.getNumSamples(), 12000);
+    ASSERT_EQ(recording.calls.size(), 24u);
+    const auto& first = recording.calls.front();
+    for (std::size_t i = 0; i < recording.calls.size(); ++i)
+    {
+        const auto& call = recording.calls[i];
+        EXPECT_EQ(call.start, static_cast<juce::int64>(i) * blockSize) << i;
+        EXPECT_EQ(call.length, i + 1 < recording.calls.size() ? blockSize : 12000 - 23 * blockSize) << i;
+        EXPECT_LE(call.calledMs, call.returnedMs) << i;
+        // A millisecond for the wall clock's steps against the steady one that paces.
+        EXPECT_GE(call.calledMs - first.calledMs, static_cast<double>(call.start) * 1000.0 / sampleRate - 1.0) << i;
+    }
+}
+
+// At 1000 samples per second a sample lasts a millisecond; blocks of 10 samples.
+TEST(RecordingClockSpans, HoldEveryMomentASampleMayStandForGivenWhenItsBlockWasCalled)
+{
+    Recording recording;
+    recording.sampleRate = 1000.0;
+    recording.calls = {{0, 10, 100.0, 101.0}, {10, 10, 115.0, 117.0}};
+    constexpr auto before = -std::numeric_limits<double>::infinity();
+    struct Case
+    {
+        const char* what;
+        juce::int64 sample;
+        ClockSpan expected;
+    };
+    const Case cases[] = {
+        {"inside the first block", 5, {94.0, 98.0}},
+        {"the last sample of a block", 9, {98.0, 102.0}},
+        {"the first sample of the run: any time before", 0, {before, 93.0}},
+        {"the first sample of a later block: from the earlier call", 10, {99.0, 109.0}},
+        {"inside a later block", 15, {109.0, 114.0}},
+    };
+    for (const auto& testCase : cases)
+    {
+        SCOPED_TRACE(testCase.what);
+        const auto span = recording.clockSpanOf(testCase.sample);
+        EXPECT_EQ(span.earliestMs, testCase.expected.earliestMs);
+        EXPECT_EQ(span.latestMs, testCase.expected.latestMs);
+    }
+    EXPECT_THROW(recording.clockSpanOf(20), std::out_of_range);
+    const auto gap = recording.clockSpanOf(15) - recording.clockSpanOf(5);
+    EXPECT_EQ(gap.earliestMs, 11.0);
+    EXPECT_EQ(gap.latestMs, 20.0);
 }
 
 TEST_F(PluginHostTest, PreparesTheBusLayoutAskedFor)

@@ -43,14 +43,6 @@ std::string uuid_of(const testing::ReceivedMessage& identify)
     return identify.message.payload.at("uuid").get<std::string>();
 }
 
-double wall_clock_ms()
-{
-    return static_cast<double>(std::chrono::duration_cast<std::chrono::microseconds>(
-                                   std::chrono::system_clock::now().time_since_epoch())
-                                   .count())
-           / 1000.0;
-}
-
 // Every instance of the bundle looks for Tessaro Main on the link's port, so each test holds
 // the port for its whole run, whether it serves the port or not.
 class TrackBundleTest : public ::testing::Test
@@ -204,9 +196,11 @@ TEST_F(TrackBundleTest, ItsSavedStateIsItsIdAndARestoredInstanceIdentifiesWithIt
     }
     ASSERT_EQ(saved.getSize(), 16u);
 
-    FakeMain main(linkPort);
+    // Main starts listening once the state is restored: on a loaded machine the first attempt,
+    // a second after the instance is built, may come before the host gets to restore it.
     const auto restored = load();
     restored->setState(hostSaved);
+    FakeMain main(linkPort);
     const auto identify = main.waitFor("identify");
 
     ASSERT_TRUE(identify);
@@ -285,8 +279,8 @@ TEST_F(TrackBundleTest, LeavesAudioAndHostMidiAsTheyAre)
     EXPECT_EQ(std::vector<juce::uint8>(event.data, event.data + 3), (std::vector<juce::uint8>{0x92, 50, 77}));
 }
 
-// With blocks paced by the clock, a block stands for the blockSize samples up to the moment its
-// callback starts, and a note due at time t leaves with the block that covers t.
+// A block stands for the blockSize samples up to the moment its callback reads the clock, and a
+// note due at time t leaves with the block that covers t, at the sample that stands for t.
 TEST_F(TrackBundleTest, PlaysReceivedNotesInTheAudioBlockThatCoversTheirTime)
 {
     FakeMain main(linkPort);
@@ -294,7 +288,7 @@ TEST_F(TrackBundleTest, PlaysReceivedNotesInTheAudioBlockThatCoversTheirTime)
     ASSERT_TRUE(main.waitFor("identify"));
     host->prepare(sampleRate, blockSize);
 
-    const auto start = wall_clock_ms();
+    const auto start = test_host::wall_clock_ms();
     const double noteOnAt = start + 200.0;
     const double noteOffAt = start + 300.0;
     main.send(note_on_message({64, 100, noteOnAt}));
@@ -304,14 +298,14 @@ TEST_F(TrackBundleTest, PlaysReceivedNotesInTheAudioBlockThatCoversTheirTime)
                                          test_host::Pacing::realTime);
 
     ASSERT_EQ(recording.midi.size(), 2u);
-    const auto expectedSample = [&](double dueMs) { return (dueMs - start) / 1000.0 * sampleRate + blockSize; };
-    EXPECT_TRUE(recording.midi[0].message.isNoteOn());
-    EXPECT_EQ(recording.midi[0].message.getNoteNumber(), 64);
-    EXPECT_EQ(recording.midi[0].message.getChannel(), 1);
-    EXPECT_NEAR(static_cast<double>(recording.midi[0].sample), expectedSample(noteOnAt), blockSize);
-    EXPECT_TRUE(recording.midi[1].message.isNoteOff());
-    EXPECT_NEAR(static_cast<double>(recording.midi[1].sample), expectedSample(noteOffAt), blockSize);
-    EXPECT_NEAR(static_cast<double>(recording.midi[1].sample - recording.midi[0].sample), 0.1 * sampleRate, 96.0);
+    const auto& [onSample, on] = recording.midi[0];
+    const auto& [offSample, off] = recording.midi[1];
+    EXPECT_TRUE(on.isNoteOn());
+    EXPECT_EQ(on.getNoteNumber(), 64);
+    EXPECT_EQ(on.getChannel(), 1);
+    EXPECT_TRUE(test_host::lies_in(noteOnAt, recording.clockSpanOf(onSample)));
+    EXPECT_TRUE(off.isNoteOff());
+    EXPECT_TRUE(test_host::lies_in(noteOffAt, recording.clockSpanOf(offSample)));
 }
 
 // Counts the pixels of a band of rows that are nearly white: the editor draws text in white on

@@ -198,10 +198,10 @@ TEST_F(TessaroMainLinkTest, ATrackPluginIsAssignedATrackOrHasOneCreatedAndPlaysI
     assigned.receiveWaiting();
     created.receiveWaiting();
 
-    // Two quarter notes at 120 per minute, and the start of a third.
+    // Two quarter notes at 120 per minute, and the start of a third. The host starts the song
+    // in its first block; a loaded machine may stretch the run and let more notes follow.
     main->prepare(48000.0, 512);
-    const auto before = juce::Time::currentTimeMillis();
-    main->process(60000, test_host::steady_transport(true, 120.0), Pacing::realTime);
+    const auto run = main->process(60000, test_host::steady_transport(true, 120.0), Pacing::realTime);
 
     const auto notes = notes_in(assigned.receiveWaiting());
     ASSERT_GE(notes.size(), 4u);
@@ -213,8 +213,13 @@ TEST_F(TessaroMainLinkTest, ATrackPluginIsAssignedATrackOrHasOneCreatedAndPlaysI
         EXPECT_EQ(on.at("note_on").at("velocity"), 101) << on; // 0.8 × 127, truncated
         EXPECT_EQ(off.at("note_off").at("pitch"), firstFixturePitch + i) << off;
         EXPECT_GT(off.at("note_off").at("timestamp").get<double>(), on.at("note_on").at("timestamp").get<double>());
-        EXPECT_NEAR(on.at("note_on").at("timestamp").get<double>(), static_cast<double>(before) + 500.0 * i, 300.0);
     }
+    // Time stamps go out as the player made them: from the song's start, after the host started
+    // it, a quarter note apart.
+    const auto firstMs = notes[0].at("note_on").at("timestamp").get<double>();
+    const auto secondMs = notes[2].at("note_on").at("timestamp").get<double>();
+    EXPECT_GE(firstMs, run.calls.front().calledMs);
+    EXPECT_NEAR(secondMs - firstMs, 500.0, music::testing::latePeriodToleranceMs);
     EXPECT_THAT(notes_in(created.receiveWaiting()), ::testing::IsEmpty()) << "its track holds no notes";
 }
 } // namespace

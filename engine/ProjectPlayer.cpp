@@ -113,7 +113,12 @@ void ProjectPlayer::advance(double elapsedMs)
 // scheduled ends.
 void ProjectPlayer::endNotesOfAReplacedSong()
 {
-    if (const auto replaced = project.songsReplaced.load(); replaced != songsReplaced)
+    endNotesOfAReplacedSong(project.songsReplaced.load());
+}
+
+void ProjectPlayer::endNotesOfAReplacedSong(std::uint64_t replaced)
+{
+    if (replaced != songsReplaced)
     {
         songsReplaced = replaced;
         stopAllNotes(0.0);
@@ -236,24 +241,41 @@ void ProjectPlayer::endNotesLeavingWindow(MusicalTime windowEnd, double offsetMs
     soundingCount = kept;
 }
 
-// An edit in progress costs the notes of this window, never the timer's time.
+// An edit in progress costs the notes of this window, never the timer's time. The count of
+// replaced songs is read under the lock that the song is read under: a song swapped in since
+// the period began ends the notes of the one before before its own notes start, and a song
+// swapped in between two reads starts nothing in this window.
 void ProjectPlayer::startNotesInWindow(MusicalTime windowEnd, double offsetMs)
 {
-    if (!project.song.tryRead([this](const Song& song) { all_track_handles_with_settings{}(song, trackCache); }))
+    auto replaced = songsReplaced;
+    if (!project.song.tryRead([this, &replaced](const Song& song) {
+            replaced = project.songsReplaced.load();
+            all_track_handles_with_settings{}(song, trackCache);
+        }))
         return;
+    endNotesOfAReplacedSong(replaced);
     for (const auto& track : trackCache)
-        startTrackNotes(track, windowEnd, offsetMs);
+        if (!startTrackNotes(track, windowEnd, offsetMs))
+            return;
 }
 
-void ProjectPlayer::startTrackNotes(const all_track_handles_with_settings::ResultEntry& track,
+// False when the song read is no longer the one whose tracks were read.
+bool ProjectPlayer::startTrackNotes(const all_track_handles_with_settings::ResultEntry& track,
                                     MusicalTime windowEnd, double offsetMs)
 {
     if (track.effectiveVolume < least_audible_volume)
-        return;
+        return true;
     noteCache.clear();
     const notes_in_region question{track.track, cursor, windowEnd, lowest_midi_pitch, highest_midi_pitch};
-    if (!project.song.tryRead([this, &question](const Song& song) { question(song, noteCache); }))
-        return;
+    auto sameSong = true;
+    if (!project.song.tryRead([this, &question, &sameSong](const Song& song) {
+            sameSong = project.songsReplaced.load() == songsReplaced;
+            if (sameSong)
+                question(song, noteCache);
+        }))
+        return true;
+    if (!sameSong)
+        return false;
     for (const auto& note : noteCache)
     {
         if (note.position < cursor || note.position >= windowEnd)
@@ -263,6 +285,7 @@ void ProjectPlayer::startTrackNotes(const all_track_handles_with_settings::Resul
         noteOn(instrument, note.pitch, clamp_velocity(note.velocity * track.effectiveVolume), onMs);
         addPlayingEntry(instrument, note, onMs);
     }
+    return true;
 }
 
 void ProjectPlayer::addPlayingEntry(const std::string& instrument, const Note& note, double onMs)

@@ -85,13 +85,14 @@ protected:
 
 private:
     void endNotesOfAReplacedSong();
+    void endNotesOfAReplacedSong(std::uint64_t replaced);
     void playPeriod(MusicalTime ticks);
     void playAcrossRangeEnd(MusicalTime ticks, const PlayRange& range);
     std::optional<MusicalTime> ticksOfPeriod(double elapsedMs);
     void playWindow(MusicalTime ticks, double offsetMs);
     void endNotesLeavingWindow(MusicalTime windowEnd, double offsetMs);
     void startNotesInWindow(MusicalTime windowEnd, double offsetMs);
-    void startTrackNotes(const all_track_handles_with_settings::ResultEntry& track, MusicalTime windowEnd,
+    bool startTrackNotes(const all_track_handles_with_settings::ResultEntry& track, MusicalTime windowEnd,
                          double offsetMs);
     void addPlayingEntry(const std::string& instrument, const Note& note, double onMs);
     void endNote(const PlayingEntry& entry, double timeMs);

@@ -110,6 +110,7 @@ std::string home_of_this_user()
     throw std::system_error(std::make_error_code(std::errc::no_such_file_or_directory),
                             "this user has no home folder");
 }
+
 // "orbelane-<uid>" in the folder that sharedFolder() names, made if missing, or, when that is
 // refused, ".cache/orbelane" in the folder that home() names; home() is asked only then.
 template <typename SharedFolder, typename Home>

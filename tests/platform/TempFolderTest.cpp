@@ -130,7 +130,7 @@ TEST(TempFolder, IsInTheHomeWhenTmpdirNamesNoFolder)
     for (const auto& tmpdir : unusable)
     {
         SCOPED_TRACE(tmpdir);
-        const ScopedEnvironment env("TMPDIR", tmpdir);
+        const ScopedEnvironment chosen("TMPDIR", tmpdir);
 
         EXPECT_EQ(temp_folder(home), home.getChildFile(".cache/orbelane"));
     }

@@ -74,3 +74,22 @@ function(tessaro_add_test target)
         DISCOVERY_TIMEOUT 120
         PROPERTIES ${properties} LABELS ${label})
 endfunction()
+
+# tessaro_add_planted_folder_test(<name> <program> <case> LABEL <label> [USES_LINK_PORT])
+# One case of a test program, run on a display of its own where another local user took this
+# user's folder in /tmp first and the session has no XDG_RUNTIME_DIR
+# (tests/support/with-planted-folder.sh, which needs root).
+function(tessaro_add_planted_folder_test name program case)
+    cmake_parse_arguments(T "USES_LINK_PORT" "LABEL" "" ${ARGN})
+    if(TESSARO_THREAD_BUILD)
+        return()
+    endif()
+    add_test(NAME ${name}
+        COMMAND ${PROJECT_SOURCE_DIR}/tests/support/with-planted-folder.sh
+            ${PROJECT_SOURCE_DIR}/scripts/with-own-display.sh
+            ${PROJECT_SOURCE_DIR}/tests/support/one-test-case.sh $<TARGET_FILE:${program}> ${case})
+    set_tests_properties(${name} PROPERTIES LABELS ${T_LABEL} TIMEOUT 300 SKIP_RETURN_CODE 77)
+    if(T_USES_LINK_PORT)
+        set_tests_properties(${name} PROPERTIES RESOURCE_LOCK tessaro_link_port)
+    endif()
+endfunction()

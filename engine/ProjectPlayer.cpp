@@ -116,7 +116,12 @@ void ProjectPlayer::advance(double elapsedMs)
 // scheduled ends.
 void ProjectPlayer::endNotesOfAReplacedSong()
 {
-    if (const auto replaced = project.songsReplaced.load(); replaced != songsReplaced)
+    endNotesOfAReplacedSong(project.songsReplaced.load());
+}
+
+void ProjectPlayer::endNotesOfAReplacedSong(std::uint64_t replaced)
+{
+    if (replaced != songsReplaced)
     {
         songsReplaced = replaced;
         stopAllNotes(0.0);
@@ -266,30 +271,51 @@ void ProjectPlayer::endNotesWhere(const Ends& ends, const EndMs& endMs)
 }
 
 // An edit in progress costs the notes of this window, never the timer's time. The notes of all
-// tracks, sorted by where they start; those of one moment keep the order of the tracks.
+// tracks, sorted by where they start; those of one moment keep the order of the tracks. The
+// count of replaced songs is read under the lock that the song is read under: a song swapped in
+// since the period began ends the notes of the one before before its own notes start, and a
+// song swapped in between two reads starts nothing in this window.
 void ProjectPlayer::collectNotesInWindow(MusicalTime windowEnd)
 {
     windowNotes.clear();
-    if (!project.song.tryRead([this](const Song& song) { all_track_handles_with_settings{}(song, trackCache); }))
+    auto replaced = songsReplaced;
+    if (!project.song.tryRead([this, &replaced](const Song& song) {
+            replaced = project.songsReplaced.load();
+            all_track_handles_with_settings{}(song, trackCache);
+        }))
         return;
+    endNotesOfAReplacedSong(replaced);
     for (std::size_t track = 0; track < trackCache.size(); ++track)
-        collectTrackNotes(track, windowEnd);
+        if (!collectTrackNotes(track, windowEnd))
+        {
+            windowNotes.clear();
+            return;
+        }
     std::sort(windowNotes.begin(), windowNotes.end(), [](const WindowNote& a, const WindowNote& b) {
         return a.note.position != b.note.position ? a.note.position < b.note.position : a.track < b.track;
     });
 }
 
-void ProjectPlayer::collectTrackNotes(std::size_t track, MusicalTime windowEnd)
+// False when the song read is no longer the one whose tracks were read.
+bool ProjectPlayer::collectTrackNotes(std::size_t track, MusicalTime windowEnd)
 {
     if (trackCache[track].effectiveVolume < least_audible_volume)
-        return;
+        return true;
     noteCache.clear();
     const notes_in_region question{trackCache[track].track, cursor, windowEnd, lowest_midi_pitch, highest_midi_pitch};
-    if (!project.song.tryRead([this, &question](const Song& song) { question(song, noteCache); }))
-        return;
+    auto sameSong = true;
+    if (!project.song.tryRead([this, &question, &sameSong](const Song& song) {
+            sameSong = project.songsReplaced.load() == songsReplaced;
+            if (sameSong)
+                question(song, noteCache);
+        }))
+        return true;
+    if (!sameSong)
+        return false;
     for (const auto& note : noteCache)
         if (note.position >= cursor && note.position < windowEnd)
             windowNotes.push_back({track, note});
+    return true;
 }
 
 void ProjectPlayer::startNote(const all_track_handles_with_settings::ResultEntry& track, const Note& note,

@@ -89,6 +89,7 @@ protected:
 
 private:
     void endNotesOfAReplacedSong();
+    void endNotesOfAReplacedSong(std::uint64_t replaced);
     void playPeriod(MusicalTime ticks);
     void playAcrossRangeEnd(MusicalTime ticks, const PlayRange& range);
     std::optional<MusicalTime> ticksOfPeriod(double elapsedMs);
@@ -98,7 +99,7 @@ private:
     template <typename Ends, typename EndMs>
     void endNotesWhere(const Ends& ends, const EndMs& endMs);
     void collectNotesInWindow(MusicalTime windowEnd);
-    void collectTrackNotes(std::size_t track, MusicalTime windowEnd);
+    bool collectTrackNotes(std::size_t track, MusicalTime windowEnd);
     void startNote(const all_track_handles_with_settings::ResultEntry& track, const Note& note, double offsetMs);
     void addPlayingEntry(const std::string& instrument, const Note& note, double onMs);
     void endNote(const PlayingEntry& entry, double timeMs);

@@ -14,8 +14,11 @@ void Project::replaceSong(Song newSong)
     // The new song's ids were made elsewhere (a file, the plugin state): nothing numbered
     // from now on may equal one of them.
     raise_id_counter_above(newSong);
-    song.write([&](Song& current) { current = std::move(newSong); });
-    ++songsReplaced;
+    // Counted in the same write: a reader never meets the new song with the old count.
+    song.write([&](Song& current) {
+        current = std::move(newSong);
+        ++songsReplaced;
+    });
     history.clear();
     changed.notify();
 }

@@ -25,6 +25,8 @@ public:
 
     Guarded<Song> song;
     // How many songs were swapped in: whoever plays the song tells a new song from an edit by it.
+    // Raised under the song's write lock, so that a reader holding the song's lock reads the
+    // count that goes with the song it sees.
     std::atomic<std::uint64_t> songsReplaced{0};
     Event changed;
     Event aboutToUndo;

@@ -110,14 +110,54 @@ std::string home_of_this_user()
     throw std::system_error(std::make_error_code(std::errc::no_such_file_or_directory),
                             "this user has no home folder");
 }
-} // namespace
 
-juce::File temp_folder()
+// "orbelane-<uid>" in the folder that sharedFolder() names, made if missing, or, when that is
+// refused, ".cache/orbelane" in the folder that home() names; home() is asked only then.
+template <typename SharedFolder, typename Home>
+juce::File per_user_folder(const SharedFolder& sharedFolder, const Home& home)
+{
+    try
+    {
+        return private_subfolder(sharedFolder(), per_user_name());
+    }
+    catch (const std::system_error& sharedRefused)
+    {
+        try
+        {
+            return private_folder_in_home(home());
+        }
+        catch (const std::system_error& homeRefused)
+        {
+            throw std::system_error(homeRefused.code(), sharedRefused.what() + std::string("; ")
+                                                            + reason_without_error_text(homeRefused));
+        }
+    }
+}
+
+// The system's temporary folder; a $TMPDIR that names no folder throws.
+std::string system_temp_folder()
+{
+    return std::filesystem::temp_directory_path().string();
+}
+
+template <typename Home>
+juce::File temp_folder_with_home(const Home& home)
 {
     if (const auto runtime = runtime_folder())
         return private_subfolder(*runtime, "orbelane");
     // One folder per user, found again by every process, so that nothing piles up.
-    return private_subfolder(std::filesystem::temp_directory_path().string(), per_user_name());
+    return per_user_folder(system_temp_folder, home);
+}
+} // namespace
+
+juce::File temp_folder()
+{
+    return temp_folder_with_home(home_of_this_user);
+}
+
+juce::File temp_folder(const juce::File& home)
+{
+    return temp_folder_with_home([&home] { return home.getFullPathName().toStdString(); });
 }
 
 juce::File instance_folder()
@@ -134,21 +174,7 @@ juce::File instance_folder()
 
 juce::File instance_folder_in(const juce::File& sharedFolder, const juce::File& home)
 {
-    try
-    {
-        return private_subfolder(sharedFolder.getFullPathName().toStdString(), per_user_name());
-    }
-    catch (const std::system_error& sharedRefused)
-    {
-        try
-        {
-            return private_folder_in_home(home.getFullPathName().toStdString());
-        }
-        catch (const std::system_error& homeRefused)
-        {
-            throw std::system_error(homeRefused.code(), sharedRefused.what() + std::string("; ")
-                                                            + reason_without_error_text(homeRefused));
-        }
-    }
+    return per_user_folder([&sharedFolder] { return sharedFolder.getFullPathName().toStdString(); },
+                           [&home] { return home.getFullPathName().toStdString(); });
 }
 } // namespace orbelane::platform

@@ -6,10 +6,15 @@ namespace orbelane::platform
 {
 // This user's private folder for temporary files such as "clip.mid" (mode 0700): "orbelane" in
 // $XDG_RUNTIME_DIR when that is a private folder of this user, otherwise "orbelane-<uid>" in
-// the system's temporary folder, which every process of the user reuses. An entry of that
-// name that is not this user's private folder (a planted link, say) is refused.
+// the system's temporary folder, which every process of the user reuses. Where something else
+// holds that name (another user's folder, a link), or $TMPDIR names no folder,
+// ".cache/orbelane" in the home folder of the user's account is taken instead, as for
+// instance_folder_in. An "orbelane" entry in $XDG_RUNTIME_DIR that is not this user's private
+// folder (a link, say) is refused.
 // Throws std::system_error when no such folder can be had.
 juce::File temp_folder();
+// The same with home for the home folder of the user's account.
+juce::File temp_folder(const juce::File& home);
 
 // The folder of this user's single-instance lock and socket: instance_folder_in /tmp and the
 // home folder of the user's account, fixed places whatever $XDG_RUNTIME_DIR, $TMPDIR and $HOME

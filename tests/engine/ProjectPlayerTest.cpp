@@ -16,6 +16,7 @@
 #include <memory>
 #include <random>
 #include <thread>
+#include <utility>
 
 namespace orbelane::music
 {
@@ -206,6 +207,27 @@ TEST_F(ProjectPlayerTest, ReplacingTheSongEndsItsSoundingNotesAtTheNextPeriodSta
     loadTrack({{0, 5000, 70, 1.0f}});
     const auto replaced = period();
     EXPECT_THAT(recorded.take(), EventsNear(std::vector{off("piano", 60, replaced), off("piano", 64, replaced)}));
+    period();
+    EXPECT_TRUE(recorded.take().empty());
+}
+
+// The message thread may swap a song in at any moment of a period, here after the period began
+// and before it read the song: the old song's notes end before the new song's start, and the
+// new song's notes sound on.
+TEST_F(ProjectPlayerTest, SongReplacedWhileAPeriodRunsKeepsTheNotesItStarts)
+{
+    loadTrack({{0, 5000, 60, 1.0f}});
+    startPlayer();
+    period();
+    recorded.take();
+
+    player->bpmSource = [this, pending = true](double&) mutable {
+        if (std::exchange(pending, false))
+            loadTrack({{ticks_per_period + 10, 5000, 70, 1.0f}});
+    };
+    const auto replaced = period();
+    EXPECT_THAT(recorded.take(),
+                EventsNear(std::vector{off("piano", 60, replaced), on("piano", 70, 0.9f, at(replaced, 10))}));
     period();
     EXPECT_TRUE(recorded.take().empty());
 }

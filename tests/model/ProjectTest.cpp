@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
+#include <string>
 #include <thread>
 
 namespace orbelane::music
@@ -57,6 +59,32 @@ TEST(Project, ReplaceSongForgetsTheHistoryAndNotifiesOnce)
     EXPECT_EQ(query<std::string>(project.song, [](const Song& s, std::string& name) { name = s.name; }),
               "replacement");
     EXPECT_EQ(song_length_of(project), MusicalTime{41472});
+}
+
+// Whoever reads the song under its lock reads the count of replaced songs that goes with it:
+// a player that met a new song with the old count would later end the new song's notes as
+// those of a song that is gone.
+TEST(Project, ReplaceSongCountsTheNewSongInTheSameWrite)
+{
+    Project project;
+    constexpr std::uint64_t replacements = 2000;
+    std::thread replacing([&project] {
+        for (std::uint64_t i = 1; i <= replacements; ++i)
+        {
+            Song song;
+            song.name = std::to_string(i);
+            project.replaceSong(std::move(song));
+        }
+    });
+    int mismatches = 0;
+    for (std::uint64_t count = 0; count < replacements;)
+        project.song.read([&](const Song& song) {
+            count = project.songsReplaced.load();
+            if (song.name != (count == 0 ? std::string() : std::to_string(count)))
+                ++mismatches;
+        });
+    replacing.join();
+    EXPECT_EQ(mismatches, 0);
 }
 
 TEST(Project, IdsMadeAfterReplacingASongDifferFromItsIds)

@@ -8,8 +8,17 @@ namespace orbelane::testing
 const std::vector<PlantedEntry>& planted_entries()
 {
     static const std::vector<PlantedEntry> entries{
-        {"symbolic link to a folder",
-         [](const juce::File& entry, const juce::File& elsewhere) { elsewhere.createSymbolicLink(entry, false); }},
+        {"symbolic link to a folder open to others",
+         [](const juce::File& entry, const juce::File& elsewhere) {
+             chmod(elsewhere.getFullPathName().toRawUTF8(), 0755);
+             elsewhere.createSymbolicLink(entry, false);
+         }},
+        // Anyone can point a link at this user's own folders: it is refused for being a link.
+        {"symbolic link to a private folder of this user",
+         [](const juce::File& entry, const juce::File& elsewhere) {
+             chmod(elsewhere.getFullPathName().toRawUTF8(), 0700);
+             elsewhere.createSymbolicLink(entry, false);
+         }},
         {"plain file", [](const juce::File& entry, const juce::File&) { entry.replaceWithText("x"); }},
         {"folder open to others",
          [](const juce::File& entry, const juce::File&) {

@@ -22,6 +22,13 @@ juce::File ScratchFolder::folder_named(const juce::String& name) const
     return sub;
 }
 
+juce::File ScratchFolder::folder_named(const juce::String& name, mode_t mode) const
+{
+    auto sub = folder_named(name);
+    chmod(sub.getFullPathName().toRawUTF8(), mode);
+    return sub;
+}
+
 juce::File ScratchFolder::file_named(const juce::String& name, const juce::String& text) const
 {
     auto file = folder.getChildFile(name);

@@ -18,6 +18,8 @@ public:
     const juce::File& path() const { return folder; }
     // Makes the sub-folder name (and its parents) and returns it.
     juce::File folder_named(const juce::String& name) const;
+    // The same, with the permission bits mode.
+    juce::File folder_named(const juce::String& name, mode_t mode) const;
     // Writes text to the file name inside the folder and returns the file.
     juce::File file_named(const juce::String& name, const juce::String& text = {}) const;
 

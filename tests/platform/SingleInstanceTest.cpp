@@ -183,13 +183,6 @@ TEST(SingleInstanceFolder, TakesAChosenFolderOnlyWhenItIsPrivateToThisUser)
     EXPECT_THROW(instance_folder(), std::system_error);
 }
 
-juce::File folder_with_mode(const testing::ScratchFolder& scratch, const juce::String& name, mode_t mode)
-{
-    auto folder = scratch.folder_named(name);
-    ::chmod(folder.getFullPathName().toRawUTF8(), mode);
-    return folder;
-}
-
 juce::String per_user_name()
 {
     return "orbelane-" + juce::String(static_cast<int>(::geteuid()));
@@ -198,8 +191,8 @@ juce::String per_user_name()
 TEST(SingleInstanceFolder, IsThisUsersFolderInTheSharedFolderWhileNobodyElseTookItsName)
 {
     const testing::ScratchFolder scratch;
-    const auto shared = folder_with_mode(scratch, "tmp", 01777);
-    const auto home = folder_with_mode(scratch, "home", 0755);
+    const auto shared = scratch.folder_named("tmp", 01777);
+    const auto home = scratch.folder_named("home", 0755);
 
     const auto folder = instance_folder_in(shared, home);
 
@@ -218,8 +211,8 @@ TEST(SingleInstanceFolder, IsInTheHomeWhenSomethingElseHoldsTheSharedName)
     for (const auto& [what, plant] : testing::planted_entries())
     {
         SCOPED_TRACE(what);
-        const auto shared = folder_with_mode(scratch, juce::String("tmp-") + what, 01777);
-        const auto home = folder_with_mode(scratch, juce::String("home-") + what, 0755);
+        const auto shared = scratch.folder_named(juce::String("tmp-") + what, 01777);
+        const auto home = scratch.folder_named(juce::String("home-") + what, 0755);
         const auto planted = shared.getChildFile(per_user_name());
         plant(planted, elsewhere);
         struct stat before{};
@@ -255,11 +248,19 @@ TEST(SingleInstanceFolder, RefusesAHomePlaceThatIsNotThisUsersAlone)
         std::function<void(const juce::File& home)> spoil;
     } spoiledHomes[] = {
         {"home open to others", [](const juce::File& home) { ::chmod(home.getFullPathName().toRawUTF8(), 0777); }},
+        {"home writable by its group",
+         [](const juce::File& home) { ::chmod(home.getFullPathName().toRawUTF8(), 0775); }},
         {"cache open to others",
          [](const juce::File& home) {
              const auto cache = home.getChildFile(".cache");
              cache.createDirectory();
              ::chmod(cache.getFullPathName().toRawUTF8(), 0777);
+         }},
+        {"cache writable by its group",
+         [](const juce::File& home) {
+             const auto cache = home.getChildFile(".cache");
+             cache.createDirectory();
+             ::chmod(cache.getFullPathName().toRawUTF8(), 0770);
          }},
         {"link in the cache",
          [&scratch](const juce::File& home) {
@@ -270,9 +271,9 @@ TEST(SingleInstanceFolder, RefusesAHomePlaceThatIsNotThisUsersAlone)
     for (const auto& [what, spoil] : spoiledHomes)
     {
         SCOPED_TRACE(what);
-        const auto shared = folder_with_mode(scratch, juce::String("tmp-") + what, 01777);
+        const auto shared = scratch.folder_named(juce::String("tmp-") + what, 01777);
         shared.getChildFile(per_user_name()).replaceWithText("planted");
-        const auto home = folder_with_mode(scratch, juce::String("home-") + what, 0755);
+        const auto home = scratch.folder_named(juce::String("home-") + what, 0755);
         spoil(home);
 
         try

@@ -3,6 +3,7 @@
 #include "tests/platform/ScopedEnvironment.h"
 #include "tests/platform/ScratchFolder.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -21,17 +22,10 @@ using testing::planted_entries;
 using testing::ScopedEnvironment;
 using testing::ScratchFolder;
 
-juce::File private_folder(const ScratchFolder& scratch, const juce::String& name)
-{
-    auto folder = scratch.folder_named(name);
-    chmod(folder.getFullPathName().toRawUTF8(), 0700);
-    return folder;
-}
-
 TEST(TempFolder, IsOrbelaneInsideAPrivateRuntimeFolder)
 {
     const ScratchFolder scratch;
-    const auto runtime = private_folder(scratch, "runtime");
+    const auto runtime = scratch.folder_named("runtime", 0700);
     const ScopedEnvironment env("XDG_RUNTIME_DIR", runtime.getFullPathName().toStdString());
 
     const auto folder = temp_folder();
@@ -85,7 +79,7 @@ TEST(TempFolder, RefusesAnOrbelaneEntryThatIsNotAPrivateFolder)
     for (const auto& [what, plant] : planted_entries())
     {
         SCOPED_TRACE(what);
-        const auto runtime = private_folder(scratch, juce::String("runtime-") + what);
+        const auto runtime = scratch.folder_named(juce::String("runtime-") + what, 0700);
         plant(runtime.getChildFile("orbelane"), elsewhere);
         const ScopedEnvironment env("XDG_RUNTIME_DIR", runtime.getFullPathName().toStdString());
 
@@ -93,7 +87,9 @@ TEST(TempFolder, RefusesAnOrbelaneEntryThatIsNotAPrivateFolder)
     }
 }
 
-TEST(TempFolder, RefusesAnEntryInTheSharedTempFolderThatIsNotThisUsersPrivateFolder)
+// Another local user took the name in /tmp first: the piano's SoundFont and the clip still
+// have a place, one that only this user can make, and the planted entry is left alone.
+TEST(TempFolder, IsInTheHomeWhenSomethingElseHoldsTheSharedName)
 {
     const ScratchFolder scratch;
     const auto elsewhere = scratch.folder_named("elsewhere");
@@ -101,13 +97,66 @@ TEST(TempFolder, RefusesAnEntryInTheSharedTempFolderThatIsNotThisUsersPrivateFol
     for (const auto& [what, plant] : planted_entries())
     {
         SCOPED_TRACE(what);
-        const auto shared = scratch.folder_named(juce::String("shared-") + what);
+        const auto shared = scratch.folder_named(juce::String("shared-") + what, 01777);
+        const auto home = scratch.folder_named(juce::String("home-") + what, 0755);
         const ScopedEnvironment tmpdir("TMPDIR", shared.getFullPathName().toStdString());
-        plant(shared.getChildFile(shared_folder_name()), elsewhere);
+        const auto planted = shared.getChildFile(shared_folder_name());
+        plant(planted, elsewhere);
+        struct stat before{};
+        ASSERT_EQ(lstat(planted.getFullPathName().toRawUTF8(), &before), 0);
 
-        EXPECT_THROW(temp_folder(), std::system_error);
+        const auto folder = temp_folder(home);
+
+        EXPECT_EQ(folder, home.getChildFile(".cache/orbelane"));
+        EXPECT_EQ(permissions_of(folder), 0700u);
+        EXPECT_EQ(temp_folder(home), folder);
+        struct stat after{};
+        ASSERT_EQ(lstat(planted.getFullPathName().toRawUTF8(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_uid, before.st_uid);
         EXPECT_EQ(elsewhere.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0);
     }
+}
+
+TEST(TempFolder, IsInTheHomeWhenTmpdirNamesNoFolder)
+{
+    const ScratchFolder scratch;
+    const ScopedEnvironment env("XDG_RUNTIME_DIR", std::nullopt);
+    const auto home = scratch.folder_named("home", 0755);
+    const std::string unusable[] = {
+        scratch.path().getChildFile("missing").getFullPathName().toStdString(),
+        scratch.file_named("file").getFullPathName().toStdString(),
+    };
+    for (const auto& tmpdir : unusable)
+    {
+        SCOPED_TRACE(tmpdir);
+        const ScopedEnvironment chosen("TMPDIR", tmpdir);
+
+        EXPECT_EQ(temp_folder(home), home.getChildFile(".cache/orbelane"));
+    }
+    EXPECT_FALSE(scratch.path().getChildFile("missing").exists());
+}
+
+TEST(TempFolder, RefusesAHomeOpenToOthersAndNamesBothPlaces)
+{
+    const ScratchFolder scratch;
+    const ScopedEnvironment env("XDG_RUNTIME_DIR", std::nullopt);
+    const auto shared = scratch.folder_named("shared", 01777);
+    const ScopedEnvironment tmpdir("TMPDIR", shared.getFullPathName().toStdString());
+    shared.getChildFile(shared_folder_name()).replaceWithText("planted");
+    const auto home = scratch.folder_named("home", 0777);
+
+    try
+    {
+        temp_folder(home);
+        ADD_FAILURE() << "a folder was taken";
+    }
+    catch (const std::system_error& error)
+    {
+        EXPECT_THAT(error.what(), ::testing::HasSubstr(shared_folder_name().toStdString()));
+        EXPECT_THAT(error.what(), ::testing::HasSubstr(home.getFullPathName().toStdString()));
+    }
+    EXPECT_FALSE(home.getChildFile(".cache").exists());
 }
 } // namespace
 } // namespace orbelane::platform

@@ -2,13 +2,11 @@
 #include "TessaroMainFixtures.h"
 
 #include "engine/TessaroMainAudioProcessor.h"
+#include "tests/support/HangingNotes.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <map>
 #include <string>
-#include <utility>
 #include <vector>
 
 // Built in one unit with the processor's other tests: names of its own.
@@ -16,6 +14,9 @@ namespace orbelane::music::host_silence
 {
 namespace
 {
+using orbelane::testing::hanging_notes;
+using orbelane::testing::note_ons;
+
 class HostTransport : public juce::AudioPlayHead
 {
 public:
@@ -75,37 +76,12 @@ protected:
         }
     }
 
-    int noteOns() const
-    {
-        return static_cast<int>(std::count_if(output.begin(), output.end(), [](const auto& m) { return m.isNoteOn(); }));
-    }
-
-    // By channel and key, the note-ons that no note-off followed on the direct MIDI output.
-    std::string hangingNotes() const
-    {
-        std::map<std::pair<int, int>, int> sounding;
-        for (const auto& message : output)
-        {
-            auto& count = sounding[{message.getChannel(), message.getNoteNumber()}];
-            if (message.isNoteOn())
-                ++count;
-            else if (message.isNoteOff() && count > 0)
-                --count;
-        }
-        std::string text;
-        for (const auto& [channelAndKey, count] : sounding)
-            if (count > 0)
-                text += " channel " + std::to_string(channelAndKey.first) + " key "
-                        + std::to_string(channelAndKey.second) + " ×" + std::to_string(count);
-        return text;
-    }
-
     void startPlaying()
     {
         host.playing = true;
         run(500);
         ASSERT_TRUE(processor.player.playing);
-        ASSERT_EQ(hangingNotes(), " channel 1 key 64 ×1");
+        ASSERT_EQ(hanging_notes(output), " channel 1 key 64 ×1");
     }
 
     testing::ManualClock clock;
@@ -133,14 +109,14 @@ TEST_F(TessaroMainWithoutBlocks, AfterASecondWithoutABlockThePlayerStopsUntilABl
 
     host.playing = false;
     run(100);
-    EXPECT_EQ(hangingNotes(), "");
+    EXPECT_EQ(hanging_notes(output), "");
     EXPECT_FALSE(processor.player.playing);
     EXPECT_EQ(processor.player.position.load(), MusicalTime{0}) << "as at any stop of the host";
 
     host.playing = true;
     run(100);
     EXPECT_TRUE(processor.player.playing);
-    EXPECT_EQ(noteOns(), 2);
+    EXPECT_EQ(note_ons(output), 2);
 }
 
 // A host whose audio stalled for a while and plays on: the player goes on from where the
@@ -156,7 +132,7 @@ TEST_F(TessaroMainWithoutBlocks, AfterASilenceAHostThatPlaysOnTakesThePlayerOnFr
 
     EXPECT_TRUE(processor.player.playing);
     EXPECT_GT(processor.player.position.load(), stoppedAt);
-    EXPECT_EQ(noteOns(), 1) << "the song does not start over";
+    EXPECT_EQ(note_ons(output), 1) << "the song does not start over";
 }
 
 // Deactivated, Main hears nothing of the host: its player stops at once, and the direct output
@@ -172,8 +148,8 @@ TEST_F(TessaroMainWithoutBlocks, DeactivatedMainStopsItsPlayerAtOnceAndEndsTheDi
     processor.prepareToPlay(sampleRate, blockSize);
     run(20);
 
-    EXPECT_EQ(hangingNotes(), "");
-    EXPECT_EQ(noteOns(), 1);
+    EXPECT_EQ(hanging_notes(output), "");
+    EXPECT_EQ(note_ons(output), 1);
     host.playing = true;
     run(100);
     EXPECT_TRUE(processor.player.playing) << "the host's next start";
@@ -193,7 +169,7 @@ TEST_F(TessaroMainWithoutBlocks, ActivatedAgainWhileTheHostPlaysMainPlaysOn)
 
     EXPECT_TRUE(processor.player.playing);
     EXPECT_GT(processor.player.position.load(), stoppedAt);
-    EXPECT_EQ(noteOns(), 1);
+    EXPECT_EQ(note_ons(output), 1);
 }
 
 // Not linked to the host, the player plays as the user started it, blocks or none.

@@ -4,7 +4,6 @@
 #include "tests/host/PluginHost.h"
 #include "tests/host/Vst3Factory.h"
 #include "tests/host/WindowCapture.h"
-#include "tests/support/PortLock.h"
 #include "tests/trackplugin/FakeMain.h"
 #include "tests/trackplugin/StrangerListener.h"
 #include "tests/trackplugin/TrackTestSupport.h"
@@ -22,16 +21,10 @@ namespace
 using namespace std::chrono_literals;
 using test_host::PluginHost;
 using testing::FakeMain;
+using testing::linkPort;
 
-constexpr int linkPort = 9010;
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 480;
-
-// The module lies in <bundle>/Contents/<architecture>-linux/.
-juce::File track_bundle()
-{
-    return juce::File(TRACK_PLUGIN_FILE).getParentDirectory().getParentDirectory().getParentDirectory();
-}
 
 std::string id_text(const juce::MemoryBlock& state)
 {
@@ -43,20 +36,10 @@ std::string uuid_of(const testing::ReceivedMessage& identify)
     return identify.message.payload.at("uuid").get<std::string>();
 }
 
-// Every instance of the bundle looks for Tessaro Main on the link's port, so each test holds
-// the port for its whole run, whether it serves the port or not.
-class TrackBundleTest : public ::testing::Test
+class TrackBundleTest : public testing::HoldingTheLinkPort<>
 {
 protected:
-    void SetUp() override
-    {
-        if (!testing::wait_until_port_free(linkPort))
-            GTEST_SKIP() << "port 9010 stays in use by another program";
-    }
-
-    static std::unique_ptr<PluginHost> load() { return std::make_unique<PluginHost>(track_bundle()); }
-
-    const orbelane::testing::PortLock portLock{linkPort};
+    static std::unique_ptr<PluginHost> load() { return std::make_unique<PluginHost>(testing::bundle_of(TRACK_PLUGIN_FILE)); }
 };
 
 TEST_F(TrackBundleTest, IsAPassThroughInstrumentWithMidiInAndOut)

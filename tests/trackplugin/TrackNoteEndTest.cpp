@@ -1,9 +1,8 @@
 #include "engine/link/LinkPayloads.h"
 #include "tests/engine/link/LinkTestSupport.h"
 #include "tests/host/PluginHost.h"
-#include "tests/support/PortLock.h"
+#include "tests/support/HangingNotes.h"
 #include "tests/trackplugin/FakeMain.h"
-#include "tests/trackplugin/HangingNotes.h"
 #include "tests/trackplugin/MainSongs.h"
 #include "tests/trackplugin/PairedRun.h"
 #include "tests/trackplugin/TrackTestSupport.h"
@@ -20,21 +19,15 @@ namespace orbelane::music::track_plugins
 namespace
 {
 using test_host::PluginHost;
-using testing::hanging_notes;
-using testing::note_ons;
+using orbelane::testing::hanging_notes;
+using orbelane::testing::note_ons;
+using testing::bundle_of;
+using testing::linkPort;
 using testing::pump_until;
+using testing::settleMs;
 
-constexpr int linkPort = 9010;
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
-// A Track plugin connects a second after it is built, plus an attempt; Main answers at once.
-constexpr int settleMs = 2500;
-
-// The module lies in <bundle>/Contents/<architecture>-linux/.
-juce::File bundle_of(const char* moduleFile)
-{
-    return juce::File(moduleFile).getParentDirectory().getParentDirectory().getParentDirectory();
-}
 
 // Runs blocks of the plugin, one at a time with the message loop in between, until its output
 // holds no note that sounds, or gives up after timeoutMs.
@@ -63,16 +56,8 @@ struct Ending
     std::function<void(testing::FakeMain& main, PluginHost& track)> end;
 };
 
-class TrackEndingItsNotes : public ::testing::TestWithParam<Ending>
+class TrackEndingItsNotes : public testing::HoldingTheLinkPort<::testing::TestWithParam<Ending>>
 {
-protected:
-    void SetUp() override
-    {
-        if (!testing::wait_until_port_free(linkPort))
-            GTEST_SKIP() << "port 9010 stays in use by another program";
-    }
-
-    const orbelane::testing::PortLock portLock{linkPort};
 };
 
 // Main sent three note-ons, the note-offs would follow later: the Track ends the three notes in
@@ -110,13 +95,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Tessaro Main and a Tessaro Track in one host, Main playing long notes on the Track and on its
 // own MIDI output, and a short note every eighth note on the Track.
-class TrackWithMainGoing : public ::testing::Test
+class TrackWithMainGoing : public testing::HoldingTheLinkPort<>
 {
 protected:
     void SetUp() override
     {
-        if (!testing::wait_until_port_free(linkPort))
-            GTEST_SKIP() << "port 9010 stays in use by another program";
+        HoldingTheLinkPort::SetUp();
+        if (IsSkipped())
+            return;
         main = std::make_unique<PluginHost>(bundle_of(MAIN_PLUGIN_FILE));
         main->setPluginState(testing::main_state_with(song()));
         track = std::make_unique<PluginHost>(bundle_of(TRACK_PLUGIN_FILE));
@@ -159,7 +145,6 @@ protected:
     }
 
     const juce::Uuid trackId;
-    const orbelane::testing::PortLock portLock{linkPort};
     std::unique_ptr<PluginHost> main;
     std::unique_ptr<PluginHost> track;
     std::vector<juce::MidiMessage> mainOutput;

@@ -1,6 +1,5 @@
 #include "tests/engine/link/LinkTestSupport.h"
 #include "tests/host/PluginHost.h"
-#include "tests/support/PortLock.h"
 #include "tests/trackplugin/MainSongs.h"
 #include "tests/trackplugin/PairedRun.h"
 #include "tests/trackplugin/TrackTestSupport.h"
@@ -22,19 +21,13 @@ namespace orbelane::music::track_plugins
 namespace
 {
 using test_host::PluginHost;
+using testing::bundle_of;
 using testing::pump_for;
 using testing::pump_until;
+using testing::settleMs;
 
-constexpr int linkPort = 9010;
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
-// A Track plugin connects a second after it is built, plus an attempt; Main answers at once.
-constexpr int settleMs = 2500;
-
-juce::File bundle_of(const char* moduleFile)
-{
-    return juce::File(moduleFile).getParentDirectory().getParentDirectory().getParentDirectory();
-}
 
 std::string id_text(const juce::MemoryBlock& state)
 {
@@ -57,13 +50,14 @@ int white_pixels(const juce::Image& image, int fromRow, int toRow)
 }
 
 // Tessaro Main and Tessaro Track loaded in one host, talking over the link's port.
-class TrackWithMainTest : public ::testing::Test
+class TrackWithMainTest : public testing::HoldingTheLinkPort<>
 {
 protected:
     void SetUp() override
     {
-        if (!testing::wait_until_port_free(linkPort))
-            GTEST_SKIP() << "port 9010 stays in use by another program";
+        HoldingTheLinkPort::SetUp();
+        if (IsSkipped())
+            return;
         main = std::make_unique<PluginHost>(bundle_of(MAIN_PLUGIN_FILE));
     }
 
@@ -76,7 +70,6 @@ protected:
 
     Song mainSong() { return testing::song_in_main_state(main->pluginState()); }
 
-    const orbelane::testing::PortLock portLock{linkPort};
     std::unique_ptr<PluginHost> main;
     std::unique_ptr<PluginHost> track;
 };

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace orbelane::music::track_plugins::testing
+namespace orbelane::testing
 {
 // By channel and key, the note-ons on an output that no note-off followed: the notes that an
 // instrument after the output still holds. Empty when there are none.
@@ -38,4 +38,4 @@ inline int note_ons(const std::vector<juce::MidiMessage>& output)
             ++count;
     return count;
 }
-} // namespace orbelane::music::track_plugins::testing
+} // namespace orbelane::testing

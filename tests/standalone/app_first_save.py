@@ -5,12 +5,11 @@ the new project there."""
 
 import json
 import os
-import subprocess
 import tempfile
 
-from app_end_to_end import (APP, START_TIMEOUT, clean_up, click_logo, expect_no_assertions, fail,
-                            isolated_environment, wait_for, wait_for_title, window_named)
-from app_focus_after_dialogs import focused_window, start_window_manager, type_keys
+from app_end_to_end import (clean_up, click_logo, expect_no_assertions, fail, isolated_environment, wait_for,
+                            wait_for_title, window_named)
+from app_focus_after_dialogs import focused_window, start_window_manager, start_with_focus, type_keys
 
 CHOOSER = "Choose a file to save as"
 
@@ -26,9 +25,7 @@ def main():
     running = [start_window_manager(environment)]
     log = os.path.join(work, "tessaro.log")
     try:
-        running.append(subprocess.Popen([APP], cwd=work, env=environment, stderr=open(log, "w")))
-        window = wait_for_title("New Project", START_TIMEOUT)
-        wait_for("the window to have the focus", lambda: focused_window() == window, 30)
+        window = start_with_focus(running, environment, work, log, "New Project")
         # A change, which Save needs.
         click_logo(window)
         type_keys("ctrl+alt+a", "BackSpace")

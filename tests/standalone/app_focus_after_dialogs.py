@@ -36,6 +36,15 @@ def start_window_manager(environment):
     return manager
 
 
+def start_with_focus(running, environment, work, log, title, *arguments):
+    """Starts Tessaro in work on the arguments, adds it to running and waits until its window,
+    titled title, has the focus."""
+    running.append(subprocess.Popen([APP, *arguments], cwd=work, env=environment, stderr=open(log, "w")))
+    window = wait_for_title(title, START_TIMEOUT)
+    wait_for("the window to have the focus", lambda: focused_window() == window, 30)
+    return window
+
+
 def cancel_dialog(window, title, open_dialog):
     """Opens the dialog, which takes the focus, and cancels it with Escape; the window manager
     then gives the focus back to the window."""
@@ -71,9 +80,7 @@ def main():
     running = [start_window_manager(environment)]
     log = os.path.join(work, "tessaro.log")
     try:
-        running.append(subprocess.Popen([APP, "b.tsr"], cwd=work, env=environment, stderr=open(log, "w")))
-        window = wait_for_title("b", START_TIMEOUT)
-        wait_for("the window to have the focus", lambda: focused_window() == window, 30)
+        window = start_with_focus(running, environment, work, log, "b", "b.tsr")
 
         # Shortcuts work once the user has clicked into the window.
         click_logo(window)

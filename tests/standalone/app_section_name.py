@@ -4,14 +4,13 @@ manager: the name typed is kept when a click away closes the panel, without Retu
 
 import os
 import shutil
-import subprocess
 import tempfile
 import time
 
 from app_audio_settings import geometry, pixel
-from app_end_to_end import (APP, SONGS, START_TIMEOUT, clean_up, click_logo, expect_no_assertions, fail,
-                            isolated_environment, wait_for, wait_for_title, window_named, xdotool)
-from app_focus_after_dialogs import focused_window, start_window_manager, type_keys
+from app_end_to_end import (SONGS, clean_up, click_logo, expect_no_assertions, fail, isolated_environment,
+                            wait_for, wait_for_title, window_named, xdotool)
+from app_focus_after_dialogs import start_window_manager, start_with_focus, type_keys
 
 # The band of the first section, "Verse", in the window.
 VERSE_BAND = (400, 128)
@@ -57,9 +56,7 @@ def main():
     running = [start_window_manager(environment)]
     log = os.path.join(work, "tessaro.log")
     try:
-        running.append(subprocess.Popen([APP, "b.tsr"], cwd=work, env=environment, stderr=open(log, "w")))
-        window = wait_for_title("b", START_TIMEOUT)
-        wait_for("the window to have the focus", lambda: focused_window() == window, 30)
+        window = start_with_focus(running, environment, work, log, "b", "b.tsr")
 
         open_name_and_color(window)
         type_keys("ctrl+a")

@@ -1,5 +1,6 @@
 #include "tests/engine/link/LinkTestSupport.h"
 #include "tests/host/PluginHost.h"
+#include "tests/support/HangingNotes.h"
 #include "tests/trackplugin/MainSongs.h"
 #include "tests/trackplugin/PairedRun.h"
 #include "tests/trackplugin/TrackTestSupport.h"
@@ -20,6 +21,7 @@ namespace orbelane::music::track_plugins
 {
 namespace
 {
+using orbelane::testing::hanging_notes;
 using test_host::PluginHost;
 using testing::bundle_of;
 using testing::pump_for;
@@ -166,31 +168,12 @@ TEST_F(TrackWithMainTest, PlaysItsTrackOfMainAsMidiWithMainsOwnOutput)
         EXPECT_EQ(event.message.getChannel(), 1);
 }
 
-// By channel and key, the note-ons that no note-off followed: the notes that an instrument after
-// the output still holds at the end.
-std::map<std::pair<int, int>, int> note_ons_without_note_off(const std::vector<testing::TimedMidiEvent>& events)
+std::vector<juce::MidiMessage> messages_of(const std::vector<testing::TimedMidiEvent>& events)
 {
-    std::map<std::pair<int, int>, int> sounding;
+    std::vector<juce::MidiMessage> messages;
     for (const auto& event : events)
-    {
-        const auto& message = event.message;
-        const std::pair key{message.getChannel(), message.getNoteNumber()};
-        if (message.isNoteOn())
-            ++sounding[key];
-        else if (message.isNoteOff() && sounding[key] > 0)
-            --sounding[key];
-    }
-    std::erase_if(sounding, [](const auto& entry) { return entry.second == 0; });
-    return sounding;
-}
-
-std::string described(const std::map<std::pair<int, int>, int>& notes)
-{
-    std::string text;
-    for (const auto& [key, count] : notes)
-        text += " channel " + std::to_string(key.first) + " key " + std::to_string(key.second) + " ×"
-                + std::to_string(count);
-    return text;
+        messages.push_back(event.message);
+    return messages;
 }
 
 // By channel and key, the notes that an instrument behind the output cannot play as written: a
@@ -311,8 +294,8 @@ TEST_F(TrackWithMainTest, AfterAStalledHostStopsNothingTheSongStartedSoundsOn)
     };
     const auto recording = testing::run_together(main->plugin(), track->plugin(), 7.4, sampleRate, blockSize, host);
 
-    EXPECT_EQ(described(note_ons_without_note_off(recording.main)), "");
-    EXPECT_EQ(described(note_ons_without_note_off(recording.track)), "");
+    EXPECT_EQ(hanging_notes(messages_of(recording.main)), "");
+    EXPECT_EQ(hanging_notes(messages_of(recording.track)), "");
     const auto playing = rms_between(recording.mainLeft, 3.9, stopAt);
     const auto stopped = rms_between(recording.mainLeft, stopAt + 1.5, stopAt + 2.5);
     EXPECT_GT(playing, 0.01);
@@ -358,8 +341,8 @@ TEST_F(TrackWithMainTest, RepeatedNotesOfAKeyLeaveEveryOutputWholeAndInOrder)
 
     EXPECT_GT(recording.track.size(), 5000u);
     EXPECT_GT(recording.main.size(), 5000u);
-    EXPECT_EQ(described(note_ons_without_note_off(recording.main)), "");
-    EXPECT_EQ(described(note_ons_without_note_off(recording.track)), "");
+    EXPECT_EQ(hanging_notes(messages_of(recording.main)), "");
+    EXPECT_EQ(hanging_notes(messages_of(recording.track)), "");
     EXPECT_EQ(faults_of_repeated_notes(recording.main), "");
     EXPECT_EQ(faults_of_repeated_notes(recording.track), "");
 }

@@ -3,6 +3,7 @@
 #include "tests/host/PluginHost.h"
 #include "tests/support/HangingNotes.h"
 #include "tests/trackplugin/FakeMain.h"
+#include "tests/trackplugin/MainInTheHost.h"
 #include "tests/trackplugin/MainSongs.h"
 #include "tests/trackplugin/PairedRun.h"
 #include "tests/trackplugin/TrackTestSupport.h"
@@ -95,15 +96,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Tessaro Main and a Tessaro Track in one host, Main playing long notes on the Track and on its
 // own MIDI output, and a short note every eighth note on the Track.
-class TrackWithMainGoing : public testing::HoldingTheLinkPort<>
+class TrackWithMainGoing : public testing::MainInTheHost
 {
 protected:
     void SetUp() override
     {
-        HoldingTheLinkPort::SetUp();
+        MainInTheHost::SetUp();
         if (IsSkipped())
             return;
-        main = std::make_unique<PluginHost>(bundle_of(MAIN_PLUGIN_FILE));
         main->setPluginState(testing::main_state_with(song()));
         track = std::make_unique<PluginHost>(bundle_of(TRACK_PLUGIN_FILE));
         track->setPluginState({trackId.getRawData(), 16});
@@ -145,8 +145,6 @@ protected:
     }
 
     const juce::Uuid trackId;
-    std::unique_ptr<PluginHost> main;
-    std::unique_ptr<PluginHost> track;
     std::vector<juce::MidiMessage> mainOutput;
     std::vector<juce::MidiMessage> trackOutput;
 };

@@ -1,6 +1,7 @@
 #include "tests/engine/link/LinkTestSupport.h"
 #include "tests/host/PluginHost.h"
 #include "tests/support/HangingNotes.h"
+#include "tests/trackplugin/MainInTheHost.h"
 #include "tests/trackplugin/MainSongs.h"
 #include "tests/trackplugin/PairedRun.h"
 #include "tests/trackplugin/TrackTestSupport.h"
@@ -52,17 +53,9 @@ int white_pixels(const juce::Image& image, int fromRow, int toRow)
 }
 
 // Tessaro Main and Tessaro Track loaded in one host, talking over the link's port.
-class TrackWithMainTest : public testing::HoldingTheLinkPort<>
+class TrackWithMainTest : public testing::MainInTheHost
 {
 protected:
-    void SetUp() override
-    {
-        HoldingTheLinkPort::SetUp();
-        if (IsSkipped())
-            return;
-        main = std::make_unique<PluginHost>(bundle_of(MAIN_PLUGIN_FILE));
-    }
-
     void loadTrack(const std::optional<juce::Uuid>& restoredId = std::nullopt)
     {
         track = std::make_unique<PluginHost>(bundle_of(TRACK_PLUGIN_FILE));
@@ -71,9 +64,6 @@ protected:
     }
 
     Song mainSong() { return testing::song_in_main_state(main->pluginState()); }
-
-    std::unique_ptr<PluginHost> main;
-    std::unique_ptr<PluginHost> track;
 };
 
 TEST_F(TrackWithMainTest, AFreshTrackGetsOneNewTrackInMainAndShowsIt)

@@ -1,11 +1,9 @@
 #include "engine/MidiOutputQueue.h"
 #include "platform/Clock.h"
+#include "tests/support/HangingNotes.h"
 
 #include <gtest/gtest.h>
 
-#include <map>
-#include <string>
-#include <utility>
 #include <vector>
 
 // Built in one unit with the queue's other tests: names of its own.
@@ -13,6 +11,8 @@ namespace orbelane::music::ending_all_notes
 {
 namespace
 {
+using orbelane::testing::hanging_notes;
+
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 480; // 10 ms
 
@@ -60,26 +60,6 @@ public:
         return notes;
     }
 
-    // By channel and key, the note-ons that no note-off followed.
-    std::string hangingNotes() const
-    {
-        std::map<std::pair<int, int>, int> sounding;
-        for (const auto& message : sent)
-        {
-            auto& count = sounding[{message.getChannel(), message.getNoteNumber()}];
-            if (message.isNoteOn())
-                ++count;
-            else if (count > 0)
-                --count;
-        }
-        std::string text;
-        for (const auto& [key, count] : sounding)
-            if (count > 0)
-                text += " channel " + std::to_string(key.first) + " key " + std::to_string(key.second) + " ×"
-                        + std::to_string(count);
-        return text;
-    }
-
     std::vector<juce::MidiMessage> sent;
 
 private:
@@ -114,7 +94,7 @@ TEST_P(EndingAllNotes, TheNextBlockEndsEveryNoteTheOutputHoldsAndDropsTheQueuedN
         EXPECT_TRUE(output.block(clock).empty());
 
     EXPECT_EQ(ending.size(), 3u);
-    EXPECT_EQ(output.hangingNotes(), "");
+    EXPECT_EQ(hanging_notes(output.sent), "");
     for (const auto& message : ending)
     {
         EXPECT_TRUE(message.isNoteOff());
@@ -133,11 +113,11 @@ TEST_P(EndingAllNotes, NotesPlayedAfterTheEndAreEndedByTheirOwnNoteOffsOrTheNext
     queue.push(note_off(clock.now - 4.0, 62));
     queue.push(note_on(clock.now - 4.0, 63));
     EXPECT_EQ(output.block(clock).size(), 3u);
-    EXPECT_EQ(output.hangingNotes(), " channel 1 key 63 ×1");
+    EXPECT_EQ(hanging_notes(output.sent), " channel 1 key 63 ×1");
 
     queue.endAllNotes();
     EXPECT_EQ(output.block(clock).size(), 1u);
-    EXPECT_EQ(output.hangingNotes(), "");
+    EXPECT_EQ(hanging_notes(output.sent), "");
 }
 
 TEST_P(EndingAllNotes, AnEndAskedForTwiceOrWithNothingHeldSendsNothingMore)
@@ -173,7 +153,7 @@ TEST_P(EndingAllNotes, NoteOffsThatDoNotFitIntoTheBlockGoOutInTheNext)
         EXPECT_TRUE(second[i].isNoteOff()) << i;
     EXPECT_TRUE(second.back().isNoteOn());
     output.sent.pop_back();
-    EXPECT_EQ(output.hangingNotes(), "");
+    EXPECT_EQ(hanging_notes(output.sent), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKindOfOutput, EndingAllNotes,

@@ -95,7 +95,7 @@ ProjectPlayer::~ProjectPlayer()
 void ProjectPlayer::advance(double elapsedMs)
 {
     now = platform::now_ms();
-    beforePeriod();
+    beforePeriod(now);
     endNotesOfAReplacedSong();
     updatePlayRange();
     bpmSource(bpm);

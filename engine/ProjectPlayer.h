@@ -68,9 +68,9 @@ public:
     NoteOffCallback noteOff = NoteCallbacks{}.noteOff;
     // For the owner's outputs; the player itself never calls it.
     SessionSyncCallback sessionSync = [](double) {};
-    // Called at the start of every period, before the period reads playing: the owner may
-    // stop the player there, and the period then ends its notes.
-    std::function<void()> beforePeriod = [] {};
+    // Called at the start of every period with its clock reading, before the period reads
+    // playing: the owner may stop the player there, and the period then ends its notes.
+    std::function<void(double nowMs)> beforePeriod = [](double) {};
 
     // Written by the editor, by the audio thread (host start and stop) and by the timer. A
     // position set while a period runs wins over the one the period arrives at.

@@ -68,7 +68,7 @@ void TessaroMainAudioProcessor::connectPlayer()
         outputs.noteOff(instrument, pitch, timeMs);
     };
     player.sessionSync = [this](double timeMs) { outputs.sessionSync(timeMs); };
-    player.beforePeriod = [this] { stopWhenTheHostFallsSilent(); };
+    player.beforePeriod = [this](double nowMs) { stopWhenTheHostFallsSilent(nowMs); };
     player.bpmSource = [this](double& bpm) {
         if (linkTransportToHost && hostTempoAvailable)
             bpm = hostTempo;
@@ -108,7 +108,8 @@ bool TessaroMainAudioProcessor::isBusesLayoutSupported(const BusesLayout& layout
 void TessaroMainAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
     const juce::ScopedNoDenormals noDenormals;
-    lastBlockMs = orbelane::platform::now_ms();
+    const auto nowMs = orbelane::platform::now_ms();
+    lastBlockMs = nowMs;
     syncWithHostTransport();
     const auto numSamples = buffer.getNumSamples();
     const auto sampleRate = getSampleRate();
@@ -116,7 +117,7 @@ void TessaroMainAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, j
     if (!(sampleRate > 0.0) || numSamples <= 0)
         return;
     // One window for both outputs, so the MIDI and the SoundFonts sound a note at one moment.
-    const auto block = BlockWindow::endingNow(numSamples, sampleRate);
+    const auto block = BlockWindow::endingAt(nowMs, numSamples, sampleRate);
     midiOut.drainIntoBlock(midiMessages, block);
     renderSoundfonts(buffer, block);
 }
@@ -124,11 +125,12 @@ void TessaroMainAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, j
 void TessaroMainAudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     const juce::ScopedNoDenormals noDenormals;
-    lastBlockMs = orbelane::platform::now_ms();
+    const auto nowMs = orbelane::platform::now_ms();
+    lastBlockMs = nowMs;
     const auto numSamples = buffer.getNumSamples();
     const auto sampleRate = getSampleRate();
     if (sampleRate > 0.0 && numSamples > 0)
-        renderSoundfonts(buffer, BlockWindow::endingNow(numSamples, sampleRate));
+        renderSoundfonts(buffer, BlockWindow::endingAt(nowMs, numSamples, sampleRate));
     buffer.clear();
 }
 
@@ -171,10 +173,9 @@ void TessaroMainAudioProcessor::syncWithHostTransport()
 
 // Deactivated or stalled, the host calls no block that could tell its stop: a synth behind a
 // Track would otherwise play on for as long as the silence lasts.
-void TessaroMainAudioProcessor::stopWhenTheHostFallsSilent()
+void TessaroMainAudioProcessor::stopWhenTheHostFallsSilent(double nowMs)
 {
-    if (!linkTransportToHost || !hostWasPlaying
-        || orbelane::platform::now_ms() - lastBlockMs.load() <= longestHostSilenceMs)
+    if (!linkTransportToHost || !hostWasPlaying || nowMs - lastBlockMs.load() <= longestHostSilenceMs)
         return;
     if (waitingForTheHost)
         return;

@@ -102,7 +102,7 @@ public:
     // The player's timer thread, at the start of each period: a host playing for the player
     // that has called no block for longer than longestHostSilenceMs counts as stopped, until a
     // block says otherwise.
-    void stopWhenTheHostFallsSilent();
+    void stopWhenTheHostFallsSilent(double nowMs);
 
     void registerDirectMidiOut();
 

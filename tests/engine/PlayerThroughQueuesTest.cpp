@@ -16,7 +16,6 @@ namespace orbelane::music
 {
 namespace
 {
-using testing::leaf_with_notes;
 using testing::ManualClock;
 using testing::track_playing;
 
@@ -114,6 +113,8 @@ struct RepeatedNotesCase
     std::int64_t noteTicks;
     double shortestPeriodMs;
     double longestPeriodMs;
+    // The notes of each key take turns on this many tracks.
+    std::size_t tracks = 1;
 
     friend std::ostream& operator<<(std::ostream& out, const RepeatedNotesCase& c) { return out << c.name; }
 };
@@ -126,20 +127,30 @@ class PlayerThroughQueues : public ::testing::TestWithParam<RepeatedNotesCase>
 // the one below it: wherever a timer period ends, a note of some key ends and the next starts.
 // The timer wakes unevenly; the audio blocks come on time. On every output the next note of a key
 // starts after the note before it ends, and no note is cut short: a note moves by at most the
-// difference of two periods.
+// difference of two periods. Where the notes of a key take turns on two tracks, one window often
+// holds a note of the second track and the next note of its key on the first.
 TEST_P(PlayerThroughQueues, RepeatedNotesOfAKeyComeOutWholeAndInOrder)
 {
-    const auto [name, noteTicks, shortestPeriodMs, longestPeriodMs] = GetParam();
+    const auto [name, noteTicks, shortestPeriodMs, longestPeriodMs, tracks] = GetParam();
     ManualClock clock;
     Song song;
-    song.tracks.push_back(track_playing("piano"));
-    std::vector<Note> notes;
+    std::vector<std::vector<Note>> notesByTrack(tracks);
     constexpr std::int64_t songTicks = 20'736; // 4 s
     for (std::int64_t key = 0; key < noteTicks; ++key)
         for (auto at = key; at + noteTicks <= songTicks; at += noteTicks)
-            notes.push_back({at, noteTicks, 20 + static_cast<int>(key), 1.0f});
-    std::sort(notes.begin(), notes.end());
-    song.sections.push_back(leaf_with_notes(song.tracks.front().id, notes, songTicks));
+            notesByTrack[static_cast<std::size_t>(at / noteTicks) % tracks].push_back(
+                {at, noteTicks, 20 + static_cast<int>(key), 1.0f});
+    Section section;
+    section.length = songTicks;
+    Clips clips;
+    for (auto& notes : notesByTrack)
+    {
+        song.tracks.push_back(track_playing("piano"));
+        std::sort(notes.begin(), notes.end());
+        clips.clipByTrack[song.tracks.back().id] = std::move(notes);
+    }
+    section.children = std::move(clips);
+    song.sections.push_back(std::move(section));
     Project project;
     project.replaceSong(std::move(song));
 
@@ -188,7 +199,8 @@ TEST_P(PlayerThroughQueues, RepeatedNotesOfAKeyComeOutWholeAndInOrder)
 INSTANTIATE_TEST_SUITE_P(Timers, PlayerThroughQueues,
                          ::testing::Values(RepeatedNotesCase{"steady", 96, 17.0, 17.0},
                                            RepeatedNotesCase{"uneven", 96, 14.0, 20.0},
-                                           RepeatedNotesCase{"periodsLongerThanNotes", 64, 14.0, 20.0}),
+                                           RepeatedNotesCase{"periodsLongerThanNotes", 64, 14.0, 20.0},
+                                           RepeatedNotesCase{"keysSharedByTwoTracks", 64, 14.0, 20.0, 2}),
                          [](const auto& info) { return std::string{info.param.name}; });
 } // namespace
 } // namespace orbelane::music

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <deque>
 #include <future>
@@ -15,8 +17,15 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <string>
 #include <thread>
 #include <utility>
+#include <vector>
+
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace orbelane::music
 {
@@ -230,6 +239,94 @@ TEST_F(ProjectPlayerTest, SongReplacedWhileAPeriodRunsKeepsTheNotesItStarts)
                 EventsNear(std::vector{off("piano", 60, replaced), on("piano", 70, 0.9f, at(replaced, 10))}));
     period();
     EXPECT_TRUE(recorded.take().empty());
+}
+
+// Song number generation: every track plays the instrument named by the number, on a key of its
+// own, notes long enough that many of them sound at once. The tracks keep their ids from song
+// to song, so that a track read from one song finds notes in the next.
+Song numbered_song(int generation)
+{
+    constexpr std::uint32_t tracks = 8;
+    constexpr std::int64_t length = durations::whole_note.ticks();
+    Song song;
+    Section section;
+    section.length = length;
+    Clips clips;
+    for (std::uint32_t id = 1; id <= tracks; ++id)
+    {
+        auto track = track_playing(std::to_string(generation));
+        track.id = id;
+        song.tracks.push_back(std::move(track));
+        auto& notes = clips.clipByTrack[id];
+        for (std::int64_t at = 0; at < length; at += 32)
+            notes.push_back({at, 1600, 30 + generation % 64, 1.0f});
+    }
+    section.children = std::move(clips);
+    song.sections.push_back(std::move(section));
+    return song;
+}
+
+// Runs work on a thread of its own, bound to one processor, as urgent as asked (a nice value;
+// a thread may make itself less urgent, never more).
+std::thread thread_on_processor(int processor, int niceness, std::function<void()> work)
+{
+    return std::thread([processor, niceness, work = std::move(work)] {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        CPU_SET(processor, &set);
+        pthread_setaffinity_np(pthread_self(), sizeof set, &set);
+        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), niceness);
+        work();
+    });
+}
+
+// Another thread swaps in song after song while the periods run. Both share one processor and
+// the swaps come first: woken at a random moment of a period, the swap preempts the player
+// there, and where the player is inside a read of the song, the swap waits for that read to end
+// and runs before the player's next step. So songs change between the read of the tracks and
+// the reads of their notes, and between two tracks. Each note-on comes whole from one song, its
+// instrument and its key, and no note of another song sounds any more when it starts.
+TEST(ProjectPlayerSongSwaps, EveryNoteStartsFromOneSongAfterTheNotesOfTheOthersEnded)
+{
+    Project project;
+    project.replaceSong(numbered_song(0));
+    ProjectPlayer player{project};
+    std::map<int, int> soundingBySong;
+    std::vector<std::string> faults;
+    player.noteOn = [&](const std::string& instrument, int pitch, float, double) {
+        const auto song = std::stoi(instrument);
+        if (pitch != 30 + song % 64)
+            faults.push_back("song " + instrument + " started key " + std::to_string(pitch));
+        for (const auto& [other, sounding] : soundingBySong)
+            if (other != song && sounding > 0)
+                faults.push_back("song " + instrument + " started while song " + std::to_string(other)
+                                 + " sounded");
+        ++soundingBySong[song];
+    };
+    player.noteOff = [&](const std::string& instrument, int, double) { --soundingBySong[std::stoi(instrument)]; };
+    player.playing = true;
+
+    constexpr int songs = 1500;
+    const auto processor = std::max(sched_getcpu(), 0);
+    std::atomic<bool> swapping{true};
+    auto periods = thread_on_processor(processor, 19, [&] {
+        while (swapping)
+            player.advance(period_ms);
+    });
+    auto swaps = thread_on_processor(processor, 0, [&] {
+        std::mt19937 random{39};
+        std::uniform_int_distribution<int> pauseUs{0, 400};
+        for (int generation = 1; generation <= songs; ++generation)
+        {
+            std::this_thread::sleep_for(std::chrono::microseconds(pauseUs(random)));
+            project.replaceSong(numbered_song(generation));
+        }
+        swapping = false;
+    });
+    swaps.join();
+    periods.join();
+
+    EXPECT_THAT(faults, ::testing::IsEmpty());
 }
 
 TEST_F(ProjectPlayerTest, PeriodEndingOnTheRangeEndWrapsInTheNextPeriodWithoutPlaying)

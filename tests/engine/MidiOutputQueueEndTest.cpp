@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 // Built in one unit with the queue's other tests: names of its own.
@@ -154,6 +155,57 @@ TEST_P(EndingAllNotes, NoteOffsThatDoNotFitIntoTheBlockGoOutInTheNext)
     EXPECT_TRUE(second.back().isNoteOn());
     output.sent.pop_back();
     EXPECT_EQ(hanging_notes(output.sent), "");
+}
+
+// While the host stalls, a note-off of key 52 is pushed first and then as many others as the
+// queue holds: the full queue folds the note-off of 52 into its count.
+void stall_until_the_end_of_52_is_folded(MidiOutputQueue& queue, double stallMs)
+{
+    queue.push(note_off(stallMs + 1.0, 52));
+    for (std::size_t i = 0; i < MidiOutputQueue::capacity; ++i)
+        queue.push(note_off(stallMs + 2.0 + static_cast<double>(i) * 0.01, 60, 2));
+}
+
+int note_offs_of_52(const std::vector<juce::MidiMessage>& notes)
+{
+    return static_cast<int>(std::count_if(notes.begin(), notes.end(), [](const auto& message) {
+        return message.getChannel() == 1 && message.getNoteNumber() == 52 && message.isNoteOff();
+    }));
+}
+
+// A note-off folded by the full queue belongs to what the end ends: the end sends the one
+// note-off of the key it holds, and the folded one never follows it.
+TEST_P(EndingAllNotes, AnEndTakesTheFoldedNoteOffsWithTheQueuedNotes)
+{
+    queue.push(note_on(clock.now - 1.0, 52));
+    ASSERT_EQ(output.block(clock).size(), 1u);
+    stall_until_the_end_of_52_is_folded(queue, clock.now);
+    clock.now += 1000.0;
+
+    queue.endAllNotes();
+    for (int i = 0; i < 5; ++i)
+        output.block(clock);
+
+    EXPECT_EQ(note_offs_of_52(output.sent), 1);
+    EXPECT_EQ(hanging_notes(output.sent), "");
+}
+
+// The folded note-off released its key like any other: the next end finds the key free and
+// sends nothing for it.
+TEST_P(EndingAllNotes, AFoldedNoteOffReleasesItsKeyForTheNextEnd)
+{
+    queue.push(note_on(clock.now - 1.0, 52));
+    ASSERT_EQ(output.block(clock).size(), 1u);
+    stall_until_the_end_of_52_is_folded(queue, clock.now);
+    clock.now += 1000.0;
+    for (int i = 0; i < 5; ++i)
+        output.block(clock);
+    ASSERT_EQ(note_offs_of_52(output.sent), 1);
+
+    queue.endAllNotes();
+    output.block(clock);
+
+    EXPECT_EQ(note_offs_of_52(output.sent), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKindOfOutput, EndingAllNotes,

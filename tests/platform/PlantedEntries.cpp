@@ -25,6 +25,12 @@ const std::vector<PlantedEntry>& planted_entries()
              entry.createDirectory();
              chmod(entry.getFullPathName().toRawUTF8(), 0777);
          }},
+        // Only this user may reach the files in it, not the folder's group.
+        {"folder open to its group",
+         [](const juce::File& entry, const juce::File&) {
+             entry.createDirectory();
+             chmod(entry.getFullPathName().toRawUTF8(), 0770);
+         }},
         {"folder of another user",
          [](const juce::File& entry, const juce::File&) {
              entry.createDirectory();

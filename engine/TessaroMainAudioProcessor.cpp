@@ -37,6 +37,7 @@ TessaroMainAudioProcessor::TessaroMainAudioProcessor(EditorFactory makeEditor_)
       makeEditor(std::move(makeEditor_))
 {
     connectPlayer();
+    connectTransport();
     registerDirectMidiOut();
     outputs.useBuiltInInstrumentByDefault = isVst3();
     project.replaceSong(new_song(isVst3() ? built_in_piano_instrument : DirectMidiOut::defaultId, FirstSection::none));
@@ -68,12 +69,22 @@ void TessaroMainAudioProcessor::connectPlayer()
         outputs.noteOff(instrument, pitch, timeMs);
     };
     player.sessionSync = [this](double timeMs) { outputs.sessionSync(timeMs); };
-    player.beforePeriod = [this](double nowMs) { stopWhenTheHostFallsSilent(nowMs); };
+    player.beforePeriod = [this](double) { stopWhenTheHostFallsSilent(orbelane::platform::steady_now_ms()); };
     player.bpmSource = [this](double& bpm) {
         if (linkTransportToHost && hostTempoAvailable)
             bpm = hostTempo;
         else
             player.songBpm(bpm);
+    };
+}
+
+// The user's own start or stop while Main is deactivated is what holds: a paused playback no
+// longer resumes over it.
+void TessaroMainAudioProcessor::connectTransport()
+{
+    transport.setPlaying = [this, setPlaying = transport.setPlaying](bool play) {
+        pausedByDeactivation = false;
+        setPlaying(play);
     };
 }
 
@@ -94,9 +105,12 @@ void TessaroMainAudioProcessor::prepareToPlay(double sampleRate, int samplesPerB
 
 void TessaroMainAudioProcessor::releaseResources()
 {
-    player.playing = false;
+    const auto wasPlaying = player.playing.exchange(false);
     if (linkTransportToHost && hostWasPlaying)
         waitingForTheHost = true;
+    // A host may deactivate twice in a row: the second call must not forget the first pause.
+    if (!linkTransportToHost && wasPlaying)
+        pausedByDeactivation = true;
     outputs.soundfonts.release();
 }
 
@@ -108,9 +122,10 @@ bool TessaroMainAudioProcessor::isBusesLayoutSupported(const BusesLayout& layout
 void TessaroMainAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
     const juce::ScopedNoDenormals noDenormals;
+    lastBlockSteadyMs = orbelane::platform::steady_now_ms();
     const auto nowMs = orbelane::platform::now_ms();
-    lastBlockMs = nowMs;
     syncWithHostTransport();
+    resumeWhatADeactivationPaused();
     const auto numSamples = buffer.getNumSamples();
     const auto sampleRate = getSampleRate();
     buffer.clear();
@@ -125,8 +140,8 @@ void TessaroMainAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, j
 void TessaroMainAudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     const juce::ScopedNoDenormals noDenormals;
+    lastBlockSteadyMs = orbelane::platform::steady_now_ms();
     const auto nowMs = orbelane::platform::now_ms();
-    lastBlockMs = nowMs;
     const auto numSamples = buffer.getNumSamples();
     const auto sampleRate = getSampleRate();
     if (sampleRate > 0.0 && numSamples > 0)
@@ -171,11 +186,19 @@ void TessaroMainAudioProcessor::syncWithHostTransport()
     hostWasPlaying = isPlaying;
 }
 
+// Unlinked, Main plays on its own transport, and a change of sample rate or block size only
+// interrupts it, as a host that plays on resumes the linked player.
+void TessaroMainAudioProcessor::resumeWhatADeactivationPaused()
+{
+    if (pausedByDeactivation.load() && pausedByDeactivation.exchange(false) && !linkTransportToHost)
+        player.playing = true;
+}
+
 // Deactivated or stalled, the host calls no block that could tell its stop: a synth behind a
 // Track would otherwise play on for as long as the silence lasts.
-void TessaroMainAudioProcessor::stopWhenTheHostFallsSilent(double nowMs)
+void TessaroMainAudioProcessor::stopWhenTheHostFallsSilent(double steadyNowMs)
 {
-    if (!linkTransportToHost || !hostWasPlaying || nowMs - lastBlockMs.load() <= longestHostSilenceMs)
+    if (!linkTransportToHost || !hostWasPlaying || steadyNowMs - lastBlockSteadyMs.load() <= longestHostSilenceMs)
         return;
     if (waitingForTheHost)
         return;

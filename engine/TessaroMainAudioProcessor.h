@@ -48,8 +48,8 @@ public:
     static constexpr int maxStateDepth = 512;
     // The longest a host's thread waits for the message thread to apply a restore.
     static constexpr int messageThreadWaitMs = 1000;
-    // A host that calls no block for longer than this has stopped its transport, as far as
-    // the player knows, until a block says otherwise.
+    // A host that calls no block for longer than this, on the steady clock, has stopped its
+    // transport, as far as the player knows, until a block says otherwise.
     static constexpr double longestHostSilenceMs = 1000.0;
 
     // Makes the editor window. The plugin, which is built with the editor, gives one; a
@@ -64,6 +64,8 @@ public:
     void prepareToPlay(double sampleRate, int samplesPerBlock) override;
     // Deactivated, Main no longer hears the host's transport: the player stops at once, which
     // ends the notes of the Tracks and of the direct output, until a block says the host plays.
+    // Unlinked, the first block after the deactivation plays on from where it stood, unless
+    // the user started or stopped the player meanwhile.
     void releaseResources() override;
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
 
@@ -99,10 +101,10 @@ public:
     // Host start and stop and the host's tempo drive the player while linkTransportToHost is
     // set. Audio thread, at the start of each block.
     void syncWithHostTransport();
-    // The player's timer thread, at the start of each period: a host playing for the player
-    // that has called no block for longer than longestHostSilenceMs counts as stopped, until a
-    // block says otherwise.
-    void stopWhenTheHostFallsSilent(double nowMs);
+    // The player's timer thread, at the start of each period, with the steady clock's time: a
+    // host playing for the player that has called no block for longer than longestHostSilenceMs
+    // counts as stopped, until a block says otherwise. A step of the wall clock is no silence.
+    void stopWhenTheHostFallsSilent(double steadyNowMs);
 
     void registerDirectMidiOut();
 
@@ -112,11 +114,13 @@ public:
     std::atomic<bool> hostTempoAvailable{false};
     std::atomic<double> hostTempo{120.0};
     std::atomic<bool> hostWasPlaying{false};
-    // The clock at the start of the latest block, played or bypassed.
-    std::atomic<double> lastBlockMs{0.0};
+    // The steady clock at the start of the latest block, played or bypassed.
+    std::atomic<double> lastBlockSteadyMs{0.0};
     // The player stopped because the host playing for it went silent or deactivated Main: the
     // next block starts it again where it stood if the host plays, or stops it as at a host stop.
     std::atomic<bool> waitingForTheHost{false};
+    // Unlinked, the player was playing when a deactivation stopped it: the next block plays on.
+    std::atomic<bool> pausedByDeactivation{false};
     std::atomic<bool> linkTransportToHost{true};
     orbelane::music::Project project;
     orbelane::music::Outputs outputs;
@@ -146,6 +150,9 @@ private:
     // The open editor. Message thread.
     TessaroMainEditorState* openEditorState() const;
     void connectPlayer();
+    void connectTransport();
+    // Unlinked: the first block after a deactivation takes the paused player on.
+    void resumeWhatADeactivationPaused();
     // Replaces the buffer with the sound of the SoundFont instruments for a block ending now.
     void renderSoundfonts(juce::AudioBuffer<float>& buffer, const orbelane::music::BlockWindow& block);
     void readState(std::string_view text, Restore& restore);

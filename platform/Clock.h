@@ -8,6 +8,11 @@ namespace orbelane::platform
 // Both plugins and every thread read the same clock, so time stamps cross the link as they are.
 double now_ms();
 
+// Milliseconds on a clock that never steps (the time since boot): the measure of how long
+// something took, untouched when the wall clock is set. Its readings mean nothing across
+// processes or machines, so none of them crosses the link.
+double steady_now_ms();
+
 // Replaces the clock for the life of the object; tests use it to step time by hand.
 class ScopedClockOverride
 {
@@ -16,6 +21,19 @@ public:
     ~ScopedClockOverride();
     ScopedClockOverride(const ScopedClockOverride&) = delete;
     ScopedClockOverride& operator=(const ScopedClockOverride&) = delete;
+
+private:
+    std::function<double()> previous;
+};
+
+// Replaces the steady clock for the life of the object, as ScopedClockOverride the wall clock.
+class ScopedSteadyClockOverride
+{
+public:
+    explicit ScopedSteadyClockOverride(std::function<double()> clock);
+    ~ScopedSteadyClockOverride();
+    ScopedSteadyClockOverride(const ScopedSteadyClockOverride&) = delete;
+    ScopedSteadyClockOverride& operator=(const ScopedSteadyClockOverride&) = delete;
 
 private:
     std::function<double()> previous;

@@ -24,6 +24,16 @@ private:
     platform::ScopedClockOverride override{[this] { return now; }};
 };
 
+// The steady clock, moved by hand. It counts from the boot, nowhere near the wall clock.
+class ManualSteadyClock
+{
+public:
+    double now = 5'000'000.0;
+
+private:
+    platform::ScopedSteadyClockOverride override{[this] { return now; }};
+};
+
 struct NoteEvent
 {
     bool on = false;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -31,9 +33,18 @@ public:
     bool playing = false;
 };
 
-// Tessaro Main on a clock the test moves, its player's periods run by the test, playing a note
-// eight seconds long on its direct MIDI output while the host plays. The host may stop calling
-// Main's blocks, or deactivate it, while the periods go on.
+// How the host calls Main meanwhile.
+enum class Blocks
+{
+    played,
+    bypassed,
+    none
+};
+
+// Tessaro Main on clocks the test moves, the wall clock and the steady one, its player's periods
+// run by the test, playing a note eight seconds long on its direct MIDI output while the host
+// plays. The host may stop calling Main's blocks, bypass Main, or deactivate it, while the
+// periods go on.
 class TessaroMainWithoutBlocks : public ::testing::Test
 {
 protected:
@@ -53,23 +64,27 @@ protected:
 
     ~TessaroMainWithoutBlocks() override { processor.releaseResources(); }
 
-    // durationMs of the player's periods, with the host's blocks unless it calls none.
-    void run(int durationMs, bool withBlocks = true)
+    // durationMs of the player's periods, and of the host's blocks unless it calls none.
+    void run(int durationMs, Blocks blocks = Blocks::played)
     {
         juce::AudioBuffer<float> audio(2, blockSize);
         for (auto ms = 0; ms < durationMs; ++ms)
         {
             clock.now += 1.0;
+            steadyClock.now += 1.0;
             if (++msSincePeriod == periodMs)
             {
                 msSincePeriod = 0;
                 processor.player.hiResTimerCallback();
             }
-            if (withBlocks && ++msSinceBlock >= 10)
+            if (blocks != Blocks::none && ++msSinceBlock >= 10)
             {
                 msSinceBlock = 0;
                 juce::MidiBuffer midi;
-                processor.processBlock(audio, midi);
+                if (blocks == Blocks::played)
+                    processor.processBlock(audio, midi);
+                else
+                    processor.processBlockBypassed(audio, midi);
                 for (const auto event : midi)
                     output.push_back(event.getMessage());
             }
@@ -85,6 +100,7 @@ protected:
     }
 
     testing::ManualClock clock;
+    testing::ManualSteadyClock steadyClock;
     HostTransport host;
     TessaroMainAudioProcessor processor;
     std::vector<juce::MidiMessage> output;
@@ -99,12 +115,12 @@ TEST_F(TessaroMainWithoutBlocks, AfterASecondWithoutABlockThePlayerStopsUntilABl
 {
     startPlaying();
 
-    run(990, false);
+    run(990, Blocks::none);
     EXPECT_TRUE(processor.player.playing) << "a second without a block is not yet a stop";
-    run(2 * periodMs, false);
+    run(2 * periodMs, Blocks::none);
     EXPECT_FALSE(processor.player.playing);
     const auto stoppedAt = processor.player.position.load();
-    run(1000, false);
+    run(1000, Blocks::none);
     EXPECT_EQ(processor.player.position.load(), stoppedAt);
 
     host.playing = false;
@@ -125,7 +141,7 @@ TEST_F(TessaroMainWithoutBlocks, AfterASilenceAHostThatPlaysOnTakesThePlayerOnFr
 {
     startPlaying();
 
-    run(1500, false);
+    run(1500, Blocks::none);
     ASSERT_FALSE(processor.player.playing);
     const auto stoppedAt = processor.player.position.load();
     run(100);
@@ -143,7 +159,7 @@ TEST_F(TessaroMainWithoutBlocks, DeactivatedMainStopsItsPlayerAtOnceAndEndsTheDi
 
     processor.releaseResources();
     EXPECT_FALSE(processor.player.playing);
-    run(3000, false);
+    run(3000, Blocks::none);
     host.playing = false;
     processor.prepareToPlay(sampleRate, blockSize);
     run(20);
@@ -162,7 +178,7 @@ TEST_F(TessaroMainWithoutBlocks, ActivatedAgainWhileTheHostPlaysMainPlaysOn)
     startPlaying();
 
     processor.releaseResources();
-    run(100, false);
+    run(100, Blocks::none);
     const auto stoppedAt = processor.player.position.load();
     processor.prepareToPlay(sampleRate, blockSize);
     run(100);
@@ -172,6 +188,96 @@ TEST_F(TessaroMainWithoutBlocks, ActivatedAgainWhileTheHostPlaysMainPlaysOn)
     EXPECT_EQ(note_ons(output), 1);
 }
 
+// Bypassed, Main still gets a block for every one the host plays: the player plays on, and
+// the held note sounds on when the host takes Main back.
+TEST_F(TessaroMainWithoutBlocks, BypassedWhileTheHostPlaysMainPlaysOn)
+{
+    startPlaying();
+    const auto before = processor.player.position.load();
+
+    run(3000, Blocks::bypassed);
+    EXPECT_TRUE(processor.player.playing);
+    run(100);
+
+    EXPECT_TRUE(processor.player.playing);
+    EXPECT_GT(processor.player.position.load(), before + 3 * durations::whole_note / 2);
+    EXPECT_EQ(hanging_notes(output), " channel 1 key 64 ×1") << "neither ended nor struck again";
+}
+
+class WallClockStep : public TessaroMainWithoutBlocks, public ::testing::WithParamInterface<double>
+{
+};
+
+// Time is set by hand or by the network while the host plays on: no block is missing, so
+// nothing stops and the held note sounds on.
+TEST_P(WallClockStep, WhileTheHostPlaysStopsNothing)
+{
+    startPlaying();
+
+    clock.now += GetParam();
+    run(2000);
+
+    EXPECT_TRUE(processor.player.playing);
+    EXPECT_EQ(hanging_notes(output), " channel 1 key 64 ×1");
+    EXPECT_EQ(note_ons(output), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(ForwardAndBack, WallClockStep, ::testing::Values(2000.0, 3'600'000.0, -2000.0));
+
+// What the user does with Main's own transport while the host has Main deactivated.
+struct WhileDeactivated
+{
+    const char* name;
+    std::function<void(TessaroMainAudioProcessor&)> act;
+    bool playsOn;
+
+    friend std::ostream& operator<<(std::ostream& out, const WhileDeactivated& c) { return out << c.name; }
+};
+
+class UnlinkedAndActivatedAgain : public TessaroMainWithoutBlocks,
+                                  public ::testing::WithParamInterface<WhileDeactivated>
+{
+};
+
+// Not linked to the host, Main plays on its own transport; a change of sample rate or block size
+// deactivates it for a moment. As a host that plays on takes the linked player on, the first
+// block after it takes the player on from where it stood, its notes ended in between, unless
+// the user started, stopped or linked it meanwhile.
+TEST_P(UnlinkedAndActivatedAgain, PlaysOnFromWhereItStoodUnlessTheUserDecidedOtherwise)
+{
+    processor.transport.setLinkedToHost(false);
+    processor.transport.setPlaying(true);
+    run(500);
+    ASSERT_EQ(hanging_notes(output), " channel 1 key 64 ×1");
+
+    processor.releaseResources();
+    EXPECT_FALSE(processor.player.playing);
+    run(3000, Blocks::none);
+    const auto stoppedAt = processor.player.position.load();
+    GetParam().act(processor);
+    processor.prepareToPlay(sampleRate, blockSize);
+    run(100);
+
+    EXPECT_EQ(processor.player.playing, GetParam().playsOn);
+    if (GetParam().playsOn)
+        EXPECT_GT(processor.player.position.load(), stoppedAt);
+    EXPECT_EQ(hanging_notes(output), "");
+    EXPECT_EQ(note_ons(output), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnlinkedAndActivatedAgain,
+    ::testing::Values(WhileDeactivated{"nothing", [](TessaroMainAudioProcessor&) {}, true},
+                      WhileDeactivated{"deactivatedTwice",
+                                       [](TessaroMainAudioProcessor& main) { main.releaseResources(); }, true},
+                      WhileDeactivated{"stopped",
+                                       [](TessaroMainAudioProcessor& main) { main.transport.setPlaying(false); },
+                                       false},
+                      WhileDeactivated{"linkedToTheStoppedHost",
+                                       [](TessaroMainAudioProcessor& main) { main.transport.setLinkedToHost(true); },
+                                       false}),
+    [](const auto& info) { return std::string{info.param.name}; });
+
 // Not linked to the host, the player plays as the user started it, blocks or none.
 TEST_F(TessaroMainWithoutBlocks, UnlinkedThePlayerPlaysOnWithoutBlocks)
 {
@@ -180,7 +286,7 @@ TEST_F(TessaroMainWithoutBlocks, UnlinkedThePlayerPlaysOnWithoutBlocks)
     processor.transport.setPlaying(true);
     run(500);
 
-    run(3000, false);
+    run(3000, Blocks::none);
 
     EXPECT_TRUE(processor.player.playing);
 }

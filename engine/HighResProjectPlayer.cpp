@@ -2,6 +2,8 @@
 
 #include "platform/Clock.h"
 
+#include <mutex>
+
 namespace orbelane::music
 {
 HighResProjectPlayer::HighResProjectPlayer(Project& project)
@@ -18,7 +20,33 @@ HighResProjectPlayer::~HighResProjectPlayer()
 void HighResProjectPlayer::hiResTimerCallback()
 {
     const auto tickMs = platform::now_ms();
-    advance(tickMs - lastTickMs);
+    {
+        const std::scoped_lock lock{periodLock};
+        if (!offline)
+            advance(tickMs - lastTickMs);
+    }
     lastTickMs = tickMs;
+}
+
+void HighResProjectPlayer::playOfflineBlock(double nowMs, double startMs, double endMs)
+{
+    const std::scoped_lock lock{periodLock};
+    if (!offline)
+    {
+        endAllNotes(nowMs);
+        offline = true;
+        switchedTimeline(true);
+    }
+    playStretch(startMs, endMs);
+}
+
+void HighResProjectPlayer::returnToRealTime(double nowMs)
+{
+    const std::scoped_lock lock{periodLock};
+    if (!offline)
+        return;
+    endAllNotesOfAnotherTimeline(nowMs);
+    switchedTimeline(false);
+    offline = false;
 }
 } // namespace orbelane::music

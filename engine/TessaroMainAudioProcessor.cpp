@@ -69,6 +69,8 @@ void TessaroMainAudioProcessor::connectPlayer()
     };
     player.sessionSync = [this](double timeMs) { outputs.sessionSync(timeMs); };
     player.beforePeriod = [this](double nowMs) { stopWhenTheHostFallsSilent(nowMs); };
+    // The link's stamps are wall-clock times, which an offline render does not keep to.
+    player.switchedTimeline = [this](bool offline) { outputs.playTrackPlugins(!offline); };
     player.bpmSource = [this](double& bpm) {
         if (linkTransportToHost && hostTempoAvailable)
             bpm = hostTempo;
@@ -116,9 +118,28 @@ void TessaroMainAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, j
     buffer.clear();
     if (!(sampleRate > 0.0) || numSamples <= 0)
         return;
+    if (isNonRealtime())
+    {
+        renderOffline(buffer, midiMessages, nowMs);
+        return;
+    }
+    if (player.isOffline())
+        player.returnToRealTime(nowMs);
     // One window for both outputs, so the MIDI and the SoundFonts sound a note at one moment.
     const auto block = BlockWindow::endingAt(nowMs, numSamples, sampleRate);
     midiOut.drainIntoBlock(midiMessages, block);
+    renderSoundfonts(buffer, block);
+}
+
+// The host renders as fast or as slowly as it can: Main's time is the samples it renders. Each
+// block plays its own stretch of the song and drains what falls due in it, so every note lands
+// on its sample at any speed and any block size.
+void TessaroMainAudioProcessor::renderOffline(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages,
+                                              double nowMs)
+{
+    const auto block = offlineClock.nextBlock(nowMs, buffer.getNumSamples(), getSampleRate(), !player.isOffline());
+    player.playOfflineBlock(nowMs, block.startMs, block.endMs);
+    midiOut.drainIntoBlock(midiMessages, block, MidiOutputQueue::Busy::wait);
     renderSoundfonts(buffer, block);
 }
 

@@ -3,6 +3,7 @@
 #include "engine/BlockPlacement.h"
 #include "engine/HighResProjectPlayer.h"
 #include "engine/MidiOutputQueue.h"
+#include "engine/OfflineClock.h"
 #include "engine/Outputs.h"
 #include "engine/TransportControl.h"
 #include "model/Guarded.h"
@@ -146,6 +147,7 @@ private:
     // The open editor. Message thread.
     TessaroMainEditorState* openEditorState() const;
     void connectPlayer();
+    void renderOffline(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages, double nowMs);
     // Replaces the buffer with the sound of the SoundFont instruments for a block ending now.
     void renderSoundfonts(juce::AudioBuffer<float>& buffer, const orbelane::music::BlockWindow& block);
     void readState(std::string_view text, Restore& restore);
@@ -161,6 +163,8 @@ private:
     void addSongAndUiState(nlohmann::json& state);
 
     EditorFactory makeEditor;
+    // The audio thread's own.
+    orbelane::music::OfflineClock offlineClock;
     orbelane::Guarded<std::optional<Restore>> pendingRestore;
     std::atomic<std::uint64_t> restoresRead{0};
     std::shared_ptr<Lifetime> lifetime = std::make_shared<Lifetime>();

@@ -138,7 +138,9 @@ void TessaroMainAudioProcessor::renderOffline(juce::AudioBuffer<float>& buffer, 
                                               double nowMs)
 {
     const auto block = offlineClock.nextBlock(nowMs, buffer.getNumSamples(), getSampleRate(), !player.isOffline());
-    player.playOfflineBlock(nowMs, block.startMs, block.endMs);
+    // A note due at the very end of the block starts the next one: its time and the block's
+    // end are sums of different roundings, which must not put it a block early.
+    player.playOfflineBlock(nowMs, block.startMs, block.endMs - block.msPerSample / 4.0);
     midiOut.drainIntoBlock(midiMessages, block, MidiOutputQueue::Busy::wait);
     renderSoundfonts(buffer, block);
 }

@@ -198,8 +198,12 @@ TEST_F(TessaroMainOffline, BackInRealTimeLeavesNoKeyOnAndPlaysOn)
     for (const auto& [sample, message] : realTime.midi)
         if (message.isNoteOn())
             realTimeOns.push_back(message.getNoteNumber());
-    ASSERT_EQ(realTimeOns.size(), 1u);
+    // Nothing of the render comes again; a loaded machine that calls the blocks late may let
+    // the note after the next one in too.
+    ASSERT_FALSE(realTimeOns.empty());
     EXPECT_EQ(realTimeOns.front(), firstFixturePitch + 7);
+    for (const auto pitch : realTimeOns)
+        EXPECT_GT(pitch, firstFixturePitch + 6);
     const auto nextOn = std::find_if(realTime.midi.begin(), realTime.midi.end(),
                                      [](const auto& timed) { return timed.message.isNoteOn(); });
     // Due half a second into the song after the render's end (at 3.05 s), a timer period late at

@@ -1,6 +1,7 @@
 #include "engine/HighResProjectPlayer.h"
 
 #include "platform/Clock.h"
+#include "platform/ThreadPriority.h"
 
 #include <mutex>
 
@@ -19,6 +20,13 @@ HighResProjectPlayer::~HighResProjectPlayer()
 
 void HighResProjectPlayer::hiResTimerCallback()
 {
+    // Only on the timer's own thread: tests and benchmarks that run periods by hand on theirs
+    // keep their scheduling.
+    if (!priorityAsked && juce::Thread::getCurrentThread() != nullptr)
+    {
+        priorityAsked = true;
+        platform::run_this_thread_ahead_of_ordinary_work(timerPriority);
+    }
     const auto tickMs = platform::now_ms();
     {
         const std::scoped_lock lock{periodLock};

@@ -17,6 +17,10 @@ class HighResProjectPlayer : public ProjectPlayer, public juce::HighResolutionTi
 {
 public:
     static constexpr int periodMs = 17;
+    // The timer thread's real-time priority where the system grants one: above every ordinary
+    // thread, since a period starved by other work hands its notes out late, and below the
+    // hosts' audio threads, which must never wait for it.
+    static constexpr int timerPriority = 10;
 
     explicit HighResProjectPlayer(Project& project);
     // Stops the timer before anything the timer thread touches goes away.
@@ -40,6 +44,7 @@ public:
 
 private:
     double lastTickMs;
+    bool priorityAsked = false;
     // Whose the timeline is: the timer's, or the audio thread's while offline.
     std::atomic<bool> offline{false};
     // Held for a whole period, by the timer or by an offline block.

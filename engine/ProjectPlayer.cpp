@@ -98,7 +98,7 @@ ProjectPlayer::~ProjectPlayer()
 
 void ProjectPlayer::advance(double elapsedMs)
 {
-    beginPeriod(platform::now_ms());
+    now = platform::now_ms();
     beforePeriod(now);
     endNotesOfAReplacedSong();
     updatePlayRange();
@@ -123,7 +123,7 @@ void ProjectPlayer::advance(double elapsedMs)
 
 void ProjectPlayer::playStretch(double startMs, double endMs)
 {
-    beginPeriod(startMs);
+    now = startMs;
     endNotesOfAReplacedSong();
     updatePlayRange();
     bpmSource(bpm);
@@ -153,11 +153,6 @@ void ProjectPlayer::endAllNotesOfAnotherTimeline(double timeMs)
         playingEntries[i].onMs = timeMs - shortest_note_ms;
     keyedOutputs = 0;
     endAllNotes(timeMs);
-}
-
-void ProjectPlayer::beginPeriod(double nowMs)
-{
-    now = nowMs;
 }
 
 // The notes of a song that is gone (New, Open, a restored state) end at once, not at their

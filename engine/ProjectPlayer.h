@@ -106,7 +106,6 @@ protected:
 private:
     void endNotesOfAReplacedSong();
     void endNotesOfAReplacedSong(std::uint64_t replaced);
-    void beginPeriod(double nowMs);
     bool followTempo();
     std::optional<MusicalTime> ticksOfPeriod(double elapsedMs);
     bool timelineFallsBehindOrRunsAhead() const;

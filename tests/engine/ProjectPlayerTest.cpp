@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <deque>
 #include <future>
@@ -760,6 +761,37 @@ TEST_F(ProjectPlayerTest, ALatePeriodMovesNoNoteOffTheTimeline)
         const auto dueTick = event.on ? note.position : note.position + note.length;
         EXPECT_NEAR(event.timeMs, at(start, dueTick.ticks()), 1e-6) << event;
     }
+}
+
+// Offline, each block hands out exactly the notes due within it, on the timeline its blocks
+// count, whatever their lengths: none early, none a block late.
+TEST_F(ProjectPlayerTest, AnOfflineBlockHandsOutExactlyTheNotesDueWithinIt)
+{
+    constexpr std::int64_t step = 131;
+    std::vector<Note> notes;
+    for (std::int64_t i = 0; i < 40; ++i)
+        notes.push_back({i * step, step / 2, 40 + static_cast<int>(i), 1.0f});
+    loadTrack(notes);
+    startPlayer();
+    const auto startMs = clock.now;
+    auto blockStartMs = startMs;
+    auto handedOut = 0;
+    for (auto block = 0; blockStartMs < at(startMs, 40 * step); ++block)
+    {
+        const auto blockEndMs = blockStartMs + std::array{10.0, 0.02, 3.7, 21.3, 0.5}[block % 5];
+        player->playStretch(blockStartMs, blockEndMs);
+        for (const auto& event : recorded.take())
+        {
+            const auto& note = notes[static_cast<std::size_t>(event.pitch - 40)];
+            const auto due = at(startMs, (event.on ? note.position : note.position + note.length).ticks());
+            EXPECT_NEAR(event.timeMs, due, 1e-6) << event;
+            EXPECT_GE(event.timeMs, blockStartMs - 1e-6) << event;
+            EXPECT_LT(event.timeMs, blockEndMs) << event;
+            handedOut += event.on ? 1 : 0;
+        }
+        blockStartMs = blockEndMs;
+    }
+    EXPECT_EQ(handedOut, 40);
 }
 
 struct KeyWaitCase

@@ -68,8 +68,10 @@ public:
     void releaseResources() override;
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
 
-    // Never waits for a lock and never allocates, apart from what the host's MIDI buffer needs
-    // for the events it receives.
+    // Never allocates, apart from what the host's MIDI buffer needs for the events it receives.
+    // In real time it never waits for a lock; rendering offline, where the host waits for the
+    // render, it plays the block's stretch of the song itself and may wait for a timer period
+    // or a note producer in progress.
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
     using juce::AudioProcessor::processBlock;
     // Silent, but the SoundFont instruments go on rendering: nothing else takes the notes and

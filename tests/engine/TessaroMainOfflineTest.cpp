@@ -104,6 +104,46 @@ protected:
     PluginHost host{bundle};
 };
 
+// The host's start, stop and tempo act offline as in real time: a render started from a
+// stopped transport plays from where a real-time start would, at the host's tempo; a stop ends
+// the sounding note where the stop falls and rewinds; the next start plays from the beginning.
+TEST_F(TessaroMainOffline, FollowsTheHostsStartStopAndTempo)
+{
+    load(quarters_and_chords(8));
+    constexpr juce::int64 start = 29 * preparedBlockSize;
+    constexpr juce::int64 stop = start + 118 * preparedBlockSize; // inside the second note
+    constexpr juce::int64 restart = 250 * preparedBlockSize;
+    constexpr juce::int64 quarterAt60 = 48000;
+    const auto recording = host.process(restart + 4 * preparedBlockSize, [=](juce::int64 blockStart) {
+        const auto playing = (blockStart >= start && blockStart < stop) || blockStart >= restart;
+        return std::optional<TransportState>(TransportState{playing, 60.0, true, blockStart});
+    });
+
+    // Where a note falls exactly on a sample, the rounding of its time decides which side of
+    // it the note goes: within a sample.
+    struct Expected
+    {
+        juce::int64 sample;
+        int pitch;
+        bool on;
+    };
+    const std::vector<Expected> expected{
+        {start + 1, firstFixturePitch, true},
+        {start + quarterAt60 / 2 - 1, firstFixturePitch, false},
+        {start + quarterAt60 + 1, firstFixturePitch + 1, true},
+        {stop, firstFixturePitch + 1, false},
+        {restart + 1, firstFixturePitch, true},
+    };
+    ASSERT_EQ(recording.midi.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+    {
+        const auto& [sample, message] = recording.midi[i];
+        EXPECT_NEAR(static_cast<double>(sample), static_cast<double>(expected[i].sample), 1.0) << "event " << i;
+        EXPECT_EQ(message.getNoteNumber(), expected[i].pitch) << "event " << i;
+        EXPECT_EQ(message.isNoteOn(), expected[i].on) << "event " << i;
+    }
+}
+
 struct RenderCase
 {
     const char* name;

@@ -437,11 +437,9 @@ void ProjectPlayer::endNote(const PlayingEntry& entry, double timeMs)
 
 ProjectPlayer::KeyFreeTimes& ProjectPlayer::keyFreeTimesOf(const std::string& instrument)
 {
-    const auto known = keyFreeTimes.begin() + static_cast<std::ptrdiff_t>(keyedOutputs);
-    const auto found = std::find_if(keyFreeTimes.begin(), known,
-                                    [&instrument](const KeyFreeTimes& times) { return times.instrument == instrument; });
-    if (found != known)
-        return *found;
+    const auto index = indexOfKeyFreeTimes(instrument);
+    if (index < keyedOutputs)
+        return keyFreeTimes[index];
     if (keyedOutputs == keyFreeTimes.size())
         keyFreeTimes.emplace_back();
     auto& added = keyFreeTimes[keyedOutputs++];
@@ -450,19 +448,24 @@ ProjectPlayer::KeyFreeTimes& ProjectPlayer::keyFreeTimesOf(const std::string& in
     return added;
 }
 
+// keyedOutputs when the output has no entry yet.
+std::size_t ProjectPlayer::indexOfKeyFreeTimes(const std::string& instrument) const
+{
+    for (std::size_t i = 0; i < keyedOutputs; ++i)
+        if (keyFreeTimes[i].instrument == instrument)
+            return i;
+    return keyedOutputs;
+}
+
 // A note-off moved behind its note-on (a stop or a jump right after the note-on) may lie after
 // the next note-on of its key on that output: that note-on waits for it. A note-off further
 // ahead than any period reaches comes from a clock that stepped back, and holds nothing up.
 double ProjectPlayer::noteOnTime(const std::string& instrument, int pitch, double onMs) const
 {
-    if (!is_midi_pitch(pitch))
+    const auto index = indexOfKeyFreeTimes(instrument);
+    if (!is_midi_pitch(pitch) || index == keyedOutputs)
         return onMs;
-    const auto known = keyFreeTimes.begin() + static_cast<std::ptrdiff_t>(keyedOutputs);
-    const auto times = std::find_if(keyFreeTimes.begin(), known,
-                                    [&instrument](const KeyFreeTimes& times) { return times.instrument == instrument; });
-    if (times == known)
-        return onMs;
-    const auto keyFreeMs = times->lastNoteOffMs[static_cast<std::size_t>(pitch)];
+    const auto keyFreeMs = keyFreeTimes[index].lastNoteOffMs[static_cast<std::size_t>(pitch)];
     return keyFreeMs > onMs && keyFreeMs - onMs <= longest_period_ms ? keyFreeMs : onMs;
 }
 

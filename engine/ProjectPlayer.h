@@ -125,6 +125,7 @@ private:
     double noteOnTime(const std::string& instrument, int pitch, double onMs) const;
     struct KeyFreeTimes;
     KeyFreeTimes& keyFreeTimesOf(const std::string& instrument);
+    std::size_t indexOfKeyFreeTimes(const std::string& instrument) const;
     void stopAllNotes(double timeMs);
     void storePlayRange(const PlayRange& range);
     void publishPosition(MusicalTime periodStart);

@@ -1,6 +1,9 @@
 #include "engine/HighResProjectPlayer.h"
 
 #include "platform/Clock.h"
+#include "platform/ThreadPriority.h"
+
+#include <mutex>
 
 namespace orbelane::music
 {
@@ -17,8 +20,41 @@ HighResProjectPlayer::~HighResProjectPlayer()
 
 void HighResProjectPlayer::hiResTimerCallback()
 {
+    // Only on the timer's own thread: tests and benchmarks that run periods by hand on theirs
+    // keep their scheduling.
+    if (!priorityAsked && juce::Thread::getCurrentThread() != nullptr)
+    {
+        priorityAsked = true;
+        platform::run_this_thread_ahead_of_ordinary_work(timerPriority);
+    }
     const auto tickMs = platform::now_ms();
-    advance(tickMs - lastTickMs);
+    {
+        const std::scoped_lock lock{periodLock};
+        if (!offline)
+            advance(tickMs - lastTickMs);
+    }
     lastTickMs = tickMs;
+}
+
+void HighResProjectPlayer::playOfflineBlock(double nowMs, double startMs, double endMs)
+{
+    const std::scoped_lock lock{periodLock};
+    if (!offline)
+    {
+        endAllNotes(nowMs);
+        offline = true;
+        switchedTimeline(true);
+    }
+    playStretch(startMs, endMs);
+}
+
+void HighResProjectPlayer::returnToRealTime(double nowMs)
+{
+    const std::scoped_lock lock{periodLock};
+    if (!offline)
+        return;
+    endAllNotesOfAnotherTimeline(nowMs);
+    switchedTimeline(false);
+    offline = false;
 }
 } // namespace orbelane::music

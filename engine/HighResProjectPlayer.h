@@ -1,17 +1,26 @@
 #pragma once
 
 #include "engine/ProjectPlayer.h"
+#include "engine/SpinLock.h"
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
+#include <functional>
+
 namespace orbelane::music
 {
-// The project player driven by a high-resolution timer. The owner connects the callbacks and
-// the tempo source, then starts the timer with periodMs; it runs for the player's whole life.
+// The project player driven by a high-resolution timer in real time, and by the owner's audio
+// blocks while the host renders offline. The owner connects the callbacks and the tempo source,
+// then starts the timer with periodMs; it runs for the player's whole life.
 class HighResProjectPlayer : public ProjectPlayer, public juce::HighResolutionTimer
 {
 public:
     static constexpr int periodMs = 17;
+    // The timer thread's real-time priority where the system grants one: above every ordinary
+    // thread, since a period starved by other work hands its notes out late, and below the
+    // hosts' audio threads, which must never wait for it.
+    static constexpr int timerPriority = 10;
 
     explicit HighResProjectPlayer(Project& project);
     // Stops the timer before anything the timer thread touches goes away.
@@ -19,7 +28,26 @@ public:
 
     void hiResTimerCallback() override;
 
+    // The audio thread, while the host renders offline: plays exactly the stretch of the song
+    // that the block from startMs to endMs stands for. The first such block takes the timeline
+    // over from the timer: the notes sounding then end at nowMs (the wall clock) and the song
+    // takes up from its position at startMs. Waits at most for a timer period in progress.
+    void playOfflineBlock(double nowMs, double startMs, double endMs);
+    // The audio thread, back in real time: the notes of the offline render end at nowMs (the
+    // wall clock), and the timer's next period takes the song up from its position.
+    void returnToRealTime(double nowMs);
+    bool isOffline() const { return offline; }
+
+    // Called under the player's lock at a switch, after the notes sounding then have ended, with
+    // whether the player plays offline from now on. Set before the timer starts.
+    std::function<void(bool offline)> switchedTimeline = [](bool) {};
+
 private:
     double lastTickMs;
+    bool priorityAsked = false;
+    // Whose the timeline is: the timer's, or the audio thread's while offline.
+    std::atomic<bool> offline{false};
+    // Held for a whole period, by the timer or by an offline block.
+    SpinLock periodLock;
 };
 } // namespace orbelane::music

@@ -97,18 +97,25 @@ void MidiOutputQueue::drainIntoBlock(juce::MidiBuffer& midiOut, int numSamples, 
     drainIntoBlock(midiOut, BlockWindow::endingNow(numSamples, sampleRate));
 }
 
-void MidiOutputQueue::drainIntoBlock(juce::MidiBuffer& midiOut, const BlockWindow& block)
+void MidiOutputQueue::drainIntoBlock(juce::MidiBuffer& midiOut, const BlockWindow& block, Busy busy)
 {
-    queued.tryWrite([this, &midiOut, &block](Queued& pending) {
-        auto room = maxEventsPerBlock - midiOut.getNumEvents();
-        endHeldNotes(pending, midiOut, room);
-        sendFoldedNoteOffs(pending.folded, midiOut, room);
-        auto& messages = pending.messages;
-        const auto done = std::remove_if(messages.begin(), messages.end(), [&](const auto& message) {
-            return room > 0 && drainMessage(message, midiOut, block, room);
-        });
-        messages.erase(done, messages.end());
+    const auto drain = [this, &midiOut, &block](Queued& pending) { drainQueued(pending, midiOut, block); };
+    if (busy == Busy::wait)
+        queued.write(drain);
+    else
+        queued.tryWrite(drain);
+}
+
+void MidiOutputQueue::drainQueued(Queued& pending, juce::MidiBuffer& midiOut, const BlockWindow& block)
+{
+    auto room = maxEventsPerBlock - midiOut.getNumEvents();
+    endHeldNotes(pending, midiOut, room);
+    sendFoldedNoteOffs(pending.folded, midiOut, room);
+    auto& messages = pending.messages;
+    const auto done = std::remove_if(messages.begin(), messages.end(), [&](const auto& message) {
+        return room > 0 && drainMessage(message, midiOut, block, room);
     });
+    messages.erase(done, messages.end());
 }
 
 void MidiOutputQueue::endAllNotes() noexcept

@@ -38,6 +38,15 @@ public:
         endWithLastNote
     };
 
+    // What a drain does when a producer holds the queue.
+    enum class Busy
+    {
+        // Real time: everything stays queued for the next block.
+        skip,
+        // Offline, where the host waits for the render: the block waits for the producer.
+        wait
+    };
+
     explicit MidiOutputQueue(SharedKeys sharedKeys = SharedKeys::passNoteOffs);
 
     // Any thread but the audio thread. When the queue is full, the message due first that
@@ -57,7 +66,7 @@ public:
     // producer holds the lock, everything stays queued; so it does for an empty block or
     // before the sample rate is known.
     void drainIntoBlock(juce::MidiBuffer& midiOut, int numSamples, double sampleRate);
-    void drainIntoBlock(juce::MidiBuffer& midiOut, const BlockWindow& block);
+    void drainIntoBlock(juce::MidiBuffer& midiOut, const BlockWindow& block, Busy busy = Busy::skip);
 
     // Writes the message into the block when it is due there, or late: a note-off however
     // late, anything else within tolerance. True when the message is done with: written or
@@ -89,6 +98,7 @@ private:
     static bool makeRoom(Queued& queued, const juce::MidiMessage& incoming);
     // room: how many more events the block takes; each event written uses one.
     void sendFoldedNoteOffs(FoldedNoteOffs& folded, juce::MidiBuffer& midiOut, int& room);
+    void drainQueued(Queued& pending, juce::MidiBuffer& midiOut, const BlockWindow& block);
     bool drainMessage(const juce::MidiMessage& message, juce::MidiBuffer& midiOut, const BlockWindow& block,
                       int& room);
     // Plays the message where its placement says; true when it is done with.

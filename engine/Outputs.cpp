@@ -32,7 +32,7 @@ Outputs::~Outputs() = default;
 void Outputs::noteOn(const std::string& instrument, int pitch, float velocity, double timeMs)
 {
     const auto truncatedVelocity = truncated_midi_velocity(velocity);
-    if (trackPlugins != nullptr)
+    if (trackPlugins != nullptr && trackPluginsPlay)
         trackPlugins->noteOn(instrument, pitch, truncatedVelocity, timeMs);
     // One reference captured: the callable fits std::function's own storage, no allocation.
     const NoteEvent event{timeMs, pitch, truncatedVelocity};
@@ -46,7 +46,7 @@ void Outputs::noteOn(const std::string& instrument, int pitch, float velocity, d
 
 void Outputs::noteOff(const std::string& instrument, int pitch, double timeMs)
 {
-    if (trackPlugins != nullptr)
+    if (trackPlugins != nullptr && trackPluginsPlay)
         trackPlugins->noteOff(instrument, pitch, timeMs);
     const NoteEvent event{timeMs, pitch, 0};
     soundfonts.withSource(instrument, [&event](SoundfontAudioSource& source) { source.noteOff(event.key, event.timeMs); });

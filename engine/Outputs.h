@@ -10,6 +10,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -51,6 +52,8 @@ public:
     void noteOn(const std::string& instrument, int pitch, float velocity, double timeMs);
     void noteOff(const std::string& instrument, int pitch, double timeMs);
     void sessionSync(double timeMs);
+    // Whether notes reach the Track plugins; any thread. Off while Main renders offline.
+    void playTrackPlugins(bool play) noexcept { trackPluginsPlay = play; }
     // The two note functions, for players and previews.
     NoteCallbacks callbacks();
 
@@ -81,6 +84,7 @@ public:
 
 private:
     std::unique_ptr<TrackPluginOutputs> trackPlugins;
+    std::atomic<bool> trackPluginsPlay{true};
     Event::Subscription trackPluginsSubscription;
     Guarded<std::optional<DirectMidiOut>> directMidi;
 };

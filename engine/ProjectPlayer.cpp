@@ -1,5 +1,6 @@
 #include "engine/ProjectPlayer.h"
 
+#include "engine/BlockPlacement.h"
 #include "model/NoteQueries.h"
 #include "model/SongQueries.h"
 #include "model/TempoRange.h"
@@ -83,6 +84,9 @@ ProjectPlayer::ProjectPlayer(Project& project)
     playingEntries.resize(reserved_playing_entries);
     for (auto& entry : playingEntries)
         entry.instrument.reserve(reserved_instrument_length);
+    keyFreeTimes.resize(reserved_tracks);
+    for (auto& times : keyFreeTimes)
+        times.instrument.reserve(reserved_instrument_length);
     updatePlayRange();
     bpmSource(bpm);
 }
@@ -99,17 +103,56 @@ void ProjectPlayer::advance(double elapsedMs)
     endNotesOfAReplacedSong();
     updatePlayRange();
     bpmSource(bpm);
-    const bool play = playing;
-    // A period that starts playback covers one period from now, as every later one does,
+    if (!playing)
+    {
+        endAllNotes(now);
+        return;
+    }
+    if (timelineSet && timelineFallsBehindOrRunsAhead())
+        timelineSet = false;
+    // A period that starts the timeline covers one period from now, as every later one does,
     // not the time that passed while the player stood still (which after the timer started
     // counts from the player's construction).
-    const auto starting = play && !playedLastPeriod && nominalPeriodMs > 0.0;
-    playedLastPeriod = play;
+    const auto starting = !timelineSet && nominalPeriodMs > 0.0;
     const auto ticks = ticksOfPeriod(clamp_elapsed(starting ? nominalPeriodMs : elapsedMs));
-    if (!play)
-        stopAllNotes(0.0);
-    else if (ticks)
-        playPeriod(*ticks);
+    if (!ticks)
+        return;
+    const auto periodStart = startWindow();
+    playPeriod(periodStart, *ticks);
+}
+
+void ProjectPlayer::playStretch(double startMs, double endMs)
+{
+    now = startMs;
+    endNotesOfAReplacedSong();
+    updatePlayRange();
+    bpmSource(bpm);
+    if (!playing)
+    {
+        endAllNotes(now);
+        return;
+    }
+    if (!followTempo())
+        return;
+    const auto periodStart = startWindow();
+    // Every note due before the block's end, none due at it or after.
+    const auto ticksLeft = std::ceil((endMs - timelineAt(cursor)) / msPerTick);
+    const auto ticks = ticksLeft > 0.0 ? static_cast<std::int64_t>(ticksLeft) : std::int64_t{0};
+    playPeriod(periodStart, MusicalTime{ticks});
+}
+
+void ProjectPlayer::endAllNotes(double timeMs)
+{
+    stopAllNotes(timeMs);
+    timelineSet = false;
+}
+
+void ProjectPlayer::endAllNotesOfAnotherTimeline(double timeMs)
+{
+    for (std::size_t i = 0; i < soundingCount; ++i)
+        playingEntries[i].onMs = timeMs - shortest_note_ms;
+    keyedOutputs = 0;
+    endAllNotes(timeMs);
 }
 
 // The notes of a song that is gone (New, Open, a restored state) end at once, not at their
@@ -124,58 +167,103 @@ void ProjectPlayer::endNotesOfAReplacedSong(std::uint64_t replaced)
     if (replaced != songsReplaced)
     {
         songsReplaced = replaced;
-        stopAllNotes(0.0);
+        stopAllNotes(now);
     }
+}
+
+// A tempo change keeps the timeline continuous: the ticks handed out so far keep their times
+// and the new tempo counts from the end of the last window. False, and no timeline, while the
+// tempo stands still.
+bool ProjectPlayer::followTempo()
+{
+    const auto tempo = playable_tempo(bpm);
+    if (!tempo)
+    {
+        carryMs = 0.0;
+        timelineSet = false;
+        return false;
+    }
+    const auto tickMs = ms_per_tick(*tempo);
+    if (tickMs != msPerTick)
+    {
+        // The part of a tick still to come stays that part of a tick: time that passed under a
+        // slow tempo must not come out at once under a fast one.
+        carryMs = msPerTick > 0.0 ? std::clamp(carryMs / msPerTick, 0.0, 1.0) * tickMs : 0.0;
+        if (timelineSet)
+            anchorAt(timelineAt(cursor), cursor);
+        msPerTick = tickMs;
+    }
+    return true;
 }
 
 // Ticks are whole; the rest of the time is carried into the next period, so that the song
 // keeps pace with the clock over any number of periods.
 std::optional<MusicalTime> ProjectPlayer::ticksOfPeriod(double elapsedMs)
 {
-    const auto tempo = playable_tempo(bpm);
-    if (!tempo)
-    {
-        carryMs = 0.0;
+    if (!followTempo())
         return std::nullopt;
-    }
-    const auto tickMs = ms_per_tick(*tempo);
-    // The part of a tick still to come stays that part of a tick when the tempo changes: time
-    // that passed under a slow tempo must not come out at once under a fast one.
-    if (tickMs != msPerTick)
-        carryMs = msPerTick > 0.0 ? std::clamp(carryMs / msPerTick, 0.0, 1.0) * tickMs : 0.0;
-    msPerTick = tickMs;
-    const auto ticksA = whole_ticks_in(elapsedMs, *tempo);
+    const auto tempo = *playable_tempo(bpm);
+    const auto ticksA = whole_ticks_in(elapsedMs, tempo);
     const auto restMs = elapsedMs - static_cast<double>(ticksA) * msPerTick + carryMs;
-    const auto ticksB = whole_ticks_in(restMs, *tempo);
+    const auto ticksB = whole_ticks_in(restMs, tempo);
     carryMs = restMs - static_cast<double>(ticksB) * msPerTick;
     return MusicalTime{ticksA + ticksB};
 }
 
-void ProjectPlayer::playPeriod(MusicalTime ticks)
+// Beyond what the outputs still play late, or further ahead than a period reaches: the timer
+// stalled or the clock stepped, and the song takes up again from now where it stands.
+bool ProjectPlayer::timelineFallsBehindOrRunsAhead() const
+{
+    const auto leadMs = timelineAt(cursor) - now;
+    return leadMs < -lateToleranceMs || leadMs > longest_period_ms;
+}
+
+// The position moved from outside (a click on the timeline, a host stop, a changed range)
+// since the last period, or the timeline is unset: the song takes up from the position, due now.
+MusicalTime ProjectPlayer::startWindow()
+{
+    const auto periodStart = position.load();
+    if (!timelineSet || periodStart != cursor)
+        anchorAt(now, periodStart);
+    cursor = periodStart;
+    return periodStart;
+}
+
+void ProjectPlayer::playPeriod(MusicalTime periodStart, MusicalTime ticks)
 {
     const auto range = readPlayRange();
-    const auto periodStart = position.load();
-    cursor = periodStart;
-    if (cursor >= range.end)
+    if (range.end <= range.start)
     {
-        stopAllNotes(0.0);
+        stopAllNotes(now);
         cursor = range.start;
+        anchorAt(now, cursor);
     }
-    else if (cursor + ticks > range.end)
-        playAcrossRangeEnd(ticks, range);
     else
-        playWindow(ticks, 0.0);
+    {
+        if (cursor > range.end)
+        {
+            stopAllNotes(now);
+            wrapTo(range.start);
+        }
+        auto rest = ticks;
+        while (cursor + rest > range.end)
+        {
+            const auto beforeEnd = range.end - cursor;
+            playWindow(beforeEnd);
+            stopAllNotes(timelineAt(range.end));
+            wrapTo(range.start);
+            rest = rest - beforeEnd;
+        }
+        playWindow(rest);
+    }
     publishPosition(periodStart);
 }
 
-void ProjectPlayer::playAcrossRangeEnd(MusicalTime ticks, const PlayRange& range)
+// The range start follows the range end on the timeline without a gap.
+void ProjectPlayer::wrapTo(MusicalTime rangeStart)
 {
-    const auto beforeEnd = std::min(range.end - cursor, ticks);
-    const auto endMs = static_cast<double>(beforeEnd.ticks()) * msPerTick;
-    playWindow(beforeEnd, 0.0);
-    stopAllNotes(endMs);
-    cursor = range.start;
-    playWindow(ticks - beforeEnd, endMs);
+    anchorAt(timelineAt(cursor), rangeStart);
+    cursor = rangeStart;
 }
 
 // A position set from outside while the period ran (a click on the timeline, a host stop)
@@ -209,43 +297,41 @@ void ProjectPlayer::storePlayRange(const PlayRange& range)
     playRange = range;
 }
 
-// The window is [cursor, cursor + ticks), due from now + offsetMs on. Its notes start in the
-// order of the song, each after the note-offs due by then, so that a note-off and a note-on of
-// one moment reach the outputs in that order, with one time stamp. A note that ends where the
-// window ends waits for the next window, which starts the notes of that moment: a period's
-// stamps differ from the next one's by the timer's jitter.
-void ProjectPlayer::playWindow(MusicalTime ticks, double offsetMs)
+// The window is [cursor, cursor + ticks). Its notes start in the order of the song, each after
+// the note-offs due by then, so that a note-off and a note-on of one moment reach the outputs
+// in that order, with one time stamp. A note that ends where the window ends waits for the
+// next window, which starts the notes of that moment.
+void ProjectPlayer::playWindow(MusicalTime ticks)
 {
     if (ticks < 0)
         return;
     const auto windowEnd = cursor + ticks;
-    endNotesOutsideWindow(windowEnd, offsetMs);
+    endNotesOutsideWindow(windowEnd);
     collectNotesInWindow(windowEnd);
     for (const auto& [track, note] : windowNotes)
     {
-        endNotesEndingBy(note.position, offsetMs);
-        startNote(trackCache[track], note, offsetMs);
+        endNotesEndingBy(note.position);
+        startNote(trackCache[track], note);
     }
-    endNotesEndingBy(windowEnd - 1, offsetMs);
+    endNotesEndingBy(windowEnd - 1);
     cursor = windowEnd;
 }
 
 // Notes that lie outside the window altogether (the position jumped) end at its start.
-void ProjectPlayer::endNotesOutsideWindow(MusicalTime windowEnd, double offsetMs)
+void ProjectPlayer::endNotesOutsideWindow(MusicalTime windowEnd)
 {
     const auto outside = [this, windowEnd](const PlayingEntry& entry) {
         return entry.start + entry.length < cursor || entry.start > windowEnd;
     };
-    endNotesWhere(outside, [this, offsetMs](const PlayingEntry&) { return now + offsetMs; });
+    const auto windowStartMs = timelineAt(cursor);
+    endNotesWhere(outside, [windowStartMs](const PlayingEntry&) { return windowStartMs; });
 }
 
 // Notes of the window that end at time or before it end on time.
-void ProjectPlayer::endNotesEndingBy(MusicalTime time, double offsetMs)
+void ProjectPlayer::endNotesEndingBy(MusicalTime time)
 {
     const auto ended = [time](const PlayingEntry& entry) { return entry.start + entry.length <= time; };
-    const auto endMs = [this, offsetMs](const PlayingEntry& entry) {
-        return wallClockAt(entry.start + entry.length, offsetMs);
-    };
+    const auto endMs = [this](const PlayingEntry& entry) { return timelineAt(entry.start + entry.length); };
     endNotesWhere(ended, endMs);
 }
 
@@ -318,11 +404,10 @@ bool ProjectPlayer::collectTrackNotes(std::size_t track, MusicalTime windowEnd)
     return true;
 }
 
-void ProjectPlayer::startNote(const all_track_handles_with_settings::ResultEntry& track, const Note& note,
-                              double offsetMs)
+void ProjectPlayer::startNote(const all_track_handles_with_settings::ResultEntry& track, const Note& note)
 {
     const auto& instrument = track.settings.instrument;
-    const auto onMs = noteOnTime(note.pitch, wallClockAt(note.position, offsetMs));
+    const auto onMs = noteOnTime(instrument, note.pitch, timelineAt(note.position));
     noteOn(instrument, note.pitch, clamp_velocity(note.velocity * track.effectiveVolume), onMs);
     addPlayingEntry(instrument, note, onMs);
 }
@@ -339,38 +424,67 @@ void ProjectPlayer::addPlayingEntry(const std::string& instrument, const Note& n
     entry.onMs = onMs;
 }
 
-// A period stamps its notes up to one period ahead of its start, and the timer may wake the
-// next one early: a stop, a jump or a wrap there must not end a note before it starts, or the
-// note would hang.
+// A period stamps its notes up to one period ahead of its start: a stop or a jump there must
+// not end a note before it starts, or the note would hang.
 void ProjectPlayer::endNote(const PlayingEntry& entry, double timeMs)
 {
     const auto offMs = std::max(timeMs, entry.onMs + shortest_note_ms);
     noteOff(entry.instrument, entry.pitch, offMs);
-    if (is_midi_pitch(entry.pitch))
-        lastNoteOffMs[static_cast<std::size_t>(entry.pitch)] = offMs;
+    if (!is_midi_pitch(entry.pitch))
+        return;
+    keyFreeTimesOf(entry.instrument).lastNoteOffMs[static_cast<std::size_t>(entry.pitch)] = offMs;
 }
 
-// After a long period the next one stamps from a time before the end of the long one, so a
-// note-off moved behind its note-on may lie after the next note-on of its key: that note-on
-// waits for it. A note-off further ahead than any period reaches comes from a clock that
-// stepped back, and holds nothing up.
-double ProjectPlayer::noteOnTime(int pitch, double onMs) const
+ProjectPlayer::KeyFreeTimes& ProjectPlayer::keyFreeTimesOf(const std::string& instrument)
 {
-    if (!is_midi_pitch(pitch))
+    const auto index = indexOfKeyFreeTimes(instrument);
+    if (index < keyedOutputs)
+        return keyFreeTimes[index];
+    if (keyedOutputs == keyFreeTimes.size())
+        keyFreeTimes.emplace_back();
+    auto& added = keyFreeTimes[keyedOutputs++];
+    added.instrument = instrument;
+    added.lastNoteOffMs.fill(0.0);
+    return added;
+}
+
+// keyedOutputs when the output has no entry yet.
+std::size_t ProjectPlayer::indexOfKeyFreeTimes(const std::string& instrument) const
+{
+    for (std::size_t i = 0; i < keyedOutputs; ++i)
+        if (keyFreeTimes[i].instrument == instrument)
+            return i;
+    return keyedOutputs;
+}
+
+// A note-off moved behind its note-on (a stop or a jump right after the note-on) may lie after
+// the next note-on of its key on that output: that note-on waits for it. A note-off further
+// ahead than any period reaches comes from a clock that stepped back, and holds nothing up.
+double ProjectPlayer::noteOnTime(const std::string& instrument, int pitch, double onMs) const
+{
+    const auto index = indexOfKeyFreeTimes(instrument);
+    if (!is_midi_pitch(pitch) || index == keyedOutputs)
         return onMs;
-    const auto keyFreeMs = lastNoteOffMs[static_cast<std::size_t>(pitch)];
+    const auto keyFreeMs = keyFreeTimes[index].lastNoteOffMs[static_cast<std::size_t>(pitch)];
     return keyFreeMs > onMs && keyFreeMs - onMs <= longest_period_ms ? keyFreeMs : onMs;
 }
 
-void ProjectPlayer::stopAllNotes(double offsetMs)
+void ProjectPlayer::stopAllNotes(double timeMs)
 {
     for (std::size_t i = 0; i < soundingCount; ++i)
-        endNote(playingEntries[i], now + offsetMs);
+        endNote(playingEntries[i], timeMs);
     soundingCount = 0;
 }
 
-double ProjectPlayer::wallClockAt(MusicalTime time, double offsetMs) const
+void ProjectPlayer::anchorAt(double timeMs, MusicalTime time)
 {
-    return now + offsetMs + static_cast<double>((time - cursor).ticks()) * msPerTick;
+    anchorMs = timeMs;
+    anchorTime = time;
+    timelineSet = true;
+}
+
+double ProjectPlayer::timelineAt(MusicalTime time) const
+{
+    return anchorMs + static_cast<double>((time - anchorTime).ticks()) * msPerTick;
 }
 } // namespace orbelane::music

@@ -26,11 +26,16 @@ struct PlayRange
     friend bool operator==(const PlayRange&, const PlayRange&) = default;
 };
 
-// Plays the song of a project in real time. Each period turns the wall-clock time that passed
-// into ticks at the current tempo and sends a note-on for every note that starts in that
-// stretch of the song and a note-off for every sounding note that ends there, each stamped
-// with the wall-clock millisecond at which it is due. At the end of the play range (the loop
-// region, or the whole song when not looping) it continues from the range start.
+// Plays the song of a project. Each period hands out the next stretch of the song: a note-on
+// for every note that starts in it and a note-off for every sounding note that ends there, each
+// stamped with the millisecond at which it is due. The stamps lie on one continuous timeline,
+// set where playing starts, where the position jumps, where it wraps and where the tempo
+// changes: a period that runs late hands out a longer stretch, but a note not yet due keeps its
+// time. At the end of the play range (the loop region, or the whole song when not looping) it
+// continues from the range start.
+//
+// In real time a timer calls advance and the timeline is the wall clock; an offline render
+// calls playStretch for each block, and the timeline is the one its blocks count.
 class ProjectPlayer
 {
 public:
@@ -53,8 +58,19 @@ public:
     ProjectPlayer(const ProjectPlayer&) = delete;
     ProjectPlayer& operator=(const ProjectPlayer&) = delete;
 
-    // Timer thread: the whole work of one period that lasted elapsedMs.
+    // Timer thread: the whole work of one period that lasted elapsedMs, read from the clock.
     void advance(double elapsedMs);
+    // The whole work of one block of an offline render: exactly the notes due from startMs up
+    // to endMs on the block's timeline. Never sleeps and, once the song's instruments are
+    // known, never allocates.
+    void playStretch(double startMs, double endMs);
+    // Ends every sounding note at timeMs; the next period starts the timeline anew where the
+    // position stands.
+    void endAllNotes(double timeMs);
+    // The same where the clock changes (between an offline render and real time): the note-ons
+    // of the sounding notes lay on the other timeline and have all been placed, so each ends at
+    // timeMs, and no key waits for a note-off stamped there.
+    void endAllNotesOfAnotherTimeline(double timeMs);
 
     // Follows the song's loop region, or its length when not looping; a position outside a
     // changed range moves to its start. Keeps the range while an edit holds the song.
@@ -90,24 +106,31 @@ protected:
 private:
     void endNotesOfAReplacedSong();
     void endNotesOfAReplacedSong(std::uint64_t replaced);
-    void playPeriod(MusicalTime ticks);
-    void playAcrossRangeEnd(MusicalTime ticks, const PlayRange& range);
+    bool followTempo();
     std::optional<MusicalTime> ticksOfPeriod(double elapsedMs);
-    void playWindow(MusicalTime ticks, double offsetMs);
-    void endNotesOutsideWindow(MusicalTime windowEnd, double offsetMs);
-    void endNotesEndingBy(MusicalTime time, double offsetMs);
+    bool timelineFallsBehindOrRunsAhead() const;
+    MusicalTime startWindow();
+    void playPeriod(MusicalTime periodStart, MusicalTime ticks);
+    void wrapTo(MusicalTime rangeStart);
+    void playWindow(MusicalTime ticks);
+    void endNotesOutsideWindow(MusicalTime windowEnd);
+    void endNotesEndingBy(MusicalTime time);
     template <typename Ends, typename EndMs>
     void endNotesWhere(const Ends& ends, const EndMs& endMs);
     void collectNotesInWindow(MusicalTime windowEnd);
     bool collectTrackNotes(std::size_t track, MusicalTime windowEnd);
-    void startNote(const all_track_handles_with_settings::ResultEntry& track, const Note& note, double offsetMs);
+    void startNote(const all_track_handles_with_settings::ResultEntry& track, const Note& note);
     void addPlayingEntry(const std::string& instrument, const Note& note, double onMs);
     void endNote(const PlayingEntry& entry, double timeMs);
-    double noteOnTime(int pitch, double onMs) const;
-    void stopAllNotes(double offsetMs);
+    double noteOnTime(const std::string& instrument, int pitch, double onMs) const;
+    struct KeyFreeTimes;
+    KeyFreeTimes& keyFreeTimesOf(const std::string& instrument);
+    std::size_t indexOfKeyFreeTimes(const std::string& instrument) const;
+    void stopAllNotes(double timeMs);
     void storePlayRange(const PlayRange& range);
     void publishPosition(MusicalTime periodStart);
-    double wallClockAt(MusicalTime time, double offsetMs) const;
+    void anchorAt(double timeMs, MusicalTime time);
+    double timelineAt(MusicalTime time) const;
 
     mutable SpinLock rangeLock;
     PlayRange playRange;
@@ -129,14 +152,26 @@ private:
     // period allocates nothing once the song's instruments are known.
     std::vector<PlayingEntry> playingEntries;
     std::size_t soundingCount = 0;
-    // By pitch, when the last note-off was due.
-    std::array<double, highest_midi_pitch + 1> lastNoteOffMs{};
-    // The clock when the current period began.
+    // By output and key, when the last note-off was due: a note-off moved behind its note-on
+    // holds back the next note-on of its key on that output, and only there.
+    struct KeyFreeTimes
+    {
+        std::string instrument;
+        std::array<double, highest_midi_pitch + 1> lastNoteOffMs{};
+    };
+    // The first keyedOutputs entries are in use; the others wait with room for a name.
+    std::vector<KeyFreeTimes> keyFreeTimes;
+    std::size_t keyedOutputs = 0;
+    // The clock when the current period began (an offline block: where it starts).
     double now = 0.0;
     // Elapsed time not yet turned into whole ticks.
     double carryMs = 0.0;
-    bool playedLastPeriod = false;
     double msPerTick = 0.0;
+    // The timeline: the song's tick anchorTime is due at anchorMs, and every other tick
+    // msPerTick later per tick. Unset while stopped, and where the tempo cannot be used.
+    bool timelineSet = false;
+    double anchorMs = 0.0;
+    MusicalTime anchorTime;
     // Where the current period has got to; published to position when the period ends.
     MusicalTime cursor;
 };

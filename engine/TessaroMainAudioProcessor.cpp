@@ -70,6 +70,8 @@ void TessaroMainAudioProcessor::connectPlayer()
     };
     player.sessionSync = [this](double timeMs) { outputs.sessionSync(timeMs); };
     player.beforePeriod = [this](double) { stopWhenTheHostFallsSilent(orbelane::platform::steady_now_ms()); };
+    // The link's stamps are wall-clock times, which an offline render does not keep to.
+    player.switchedTimeline = [this](bool offline) { outputs.playTrackPlugins(!offline); };
     player.bpmSource = [this](double& bpm) {
         if (linkTransportToHost && hostTempoAvailable)
             bpm = hostTempo;
@@ -131,9 +133,30 @@ void TessaroMainAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, j
     buffer.clear();
     if (!(sampleRate > 0.0) || numSamples <= 0)
         return;
+    if (isNonRealtime())
+    {
+        renderOffline(buffer, midiMessages, nowMs);
+        return;
+    }
+    if (player.isOffline())
+        player.returnToRealTime(nowMs);
     // One window for both outputs, so the MIDI and the SoundFonts sound a note at one moment.
     const auto block = BlockWindow::endingAt(nowMs, numSamples, sampleRate);
     midiOut.drainIntoBlock(midiMessages, block);
+    renderSoundfonts(buffer, block);
+}
+
+// The host renders as fast or as slowly as it can: Main's time is the samples it renders. Each
+// block plays its own stretch of the song and drains what falls due in it, so every note lands
+// on its sample at any speed and any block size.
+void TessaroMainAudioProcessor::renderOffline(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages,
+                                              double nowMs)
+{
+    const auto block = offlineClock.nextBlock(nowMs, buffer.getNumSamples(), getSampleRate(), !player.isOffline());
+    // A note due at the very end of the block starts the next one: its time and the block's
+    // end are sums of different roundings, which must not put it a block early.
+    player.playOfflineBlock(nowMs, block.startMs, block.endMs - block.msPerSample / 4.0);
+    midiOut.drainIntoBlock(midiMessages, block, MidiOutputQueue::Busy::wait);
     renderSoundfonts(buffer, block);
 }
 

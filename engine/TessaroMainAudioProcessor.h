@@ -3,6 +3,7 @@
 #include "engine/BlockPlacement.h"
 #include "engine/HighResProjectPlayer.h"
 #include "engine/MidiOutputQueue.h"
+#include "engine/OfflineClock.h"
 #include "engine/Outputs.h"
 #include "engine/TransportControl.h"
 #include "model/Guarded.h"
@@ -69,8 +70,10 @@ public:
     void releaseResources() override;
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
 
-    // Never waits for a lock and never allocates, apart from what the host's MIDI buffer needs
-    // for the events it receives.
+    // Never allocates, apart from what the host's MIDI buffer needs for the events it receives.
+    // In real time it never waits for a lock; rendering offline, where the host waits for the
+    // render, it plays the block's stretch of the song itself and may wait for a timer period
+    // or a note producer in progress.
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
     using juce::AudioProcessor::processBlock;
     // Silent, but the SoundFont instruments go on rendering: nothing else takes the notes and
@@ -153,6 +156,7 @@ private:
     void connectTransport();
     // Unlinked: the first block after a deactivation takes the paused player on.
     void resumeWhatADeactivationPaused();
+    void renderOffline(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages, double nowMs);
     // Replaces the buffer with the sound of the SoundFont instruments for a block ending now.
     void renderSoundfonts(juce::AudioBuffer<float>& buffer, const orbelane::music::BlockWindow& block);
     void readState(std::string_view text, Restore& restore);
@@ -168,6 +172,8 @@ private:
     void addSongAndUiState(nlohmann::json& state);
 
     EditorFactory makeEditor;
+    // The audio thread's own.
+    orbelane::music::OfflineClock offlineClock;
     orbelane::Guarded<std::optional<Restore>> pendingRestore;
     std::atomic<std::uint64_t> restoresRead{0};
     std::shared_ptr<Lifetime> lifetime = std::make_shared<Lifetime>();

@@ -67,6 +67,10 @@ void TessaroTrackAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, 
     const juce::ScopedNoDenormals noDenormals;
     const auto numSamples = buffer.getNumSamples();
     const auto sampleRate = getSampleRate();
+    // Main's stamps are wall-clock times, which an offline render does not keep to, and an
+    // offline Main sends none: the Track plays nothing then, and leaves no key held.
+    if (isNonRealtime())
+        queue.endAllNotes();
     if (sampleRate > 0.0 && numSamples > 0)
         queue.drainIntoBlock(midiMessages, numSamples, sampleRate);
 }

@@ -13,6 +13,12 @@
 //   starting the player in its first block as a host does; every note-on against the song's
 //   ideal grid (anchored at the median offset), in ms: grid_p50, grid_p99, grid_max, and
 //   first_notes_max for the four notes the start plays first.
+//   Arg: busy loops per core beside it (0: as quiet as the machine is). The host's block thread
+//   asks for real-time scheduling as a DAW's audio thread has; realtime_thread says whether it
+//   got it.
+// BM_OfflineRenderOfADenseMinute: a minute of the four-track song on the piano, rendered
+//   offline in blocks of 512 as fast as the processor goes; times_real_time is how many times
+//   faster than real time (wall clock).
 // BM_PianoOnset: where each piano note starts sounding against its time stamp, in samples,
 //   on a clock the bench moves. onset_* is the whole delay; beyond_grid_* is what remains after
 //   FluidSynth's own 64-sample grid. Goal: beyond_grid_p99 <= 64.
@@ -25,6 +31,8 @@
 #include <benchmark/benchmark.h>
 #include <fluidsynth.h>
 
+#include <pthread.h>
+#include <sched.h>
 #include <time.h>
 
 #include <algorithm>
@@ -403,6 +411,47 @@ Song sixteenths_song(int numNotes)
     return song;
 }
 
+// Spins on every core, count per core, until destroyed.
+class BusyLoops
+{
+public:
+    explicit BusyLoops(int perCore)
+    {
+        const auto count = perCore * static_cast<int>(std::thread::hardware_concurrency());
+        for (auto i = 0; i < count; ++i)
+            loops.emplace_back([this] {
+                auto spins = std::uint64_t{0};
+                while (!stop.load(std::memory_order_relaxed))
+                    benchmark::DoNotOptimize(++spins);
+            });
+    }
+
+    ~BusyLoops()
+    {
+        stop = true;
+        for (auto& loop : loops)
+            loop.join();
+    }
+
+private:
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> loops;
+};
+
+// True when the calling thread now runs under SCHED_FIFO, as a DAW's audio thread does.
+bool run_as_real_time_thread()
+{
+    sched_param param{};
+    param.sched_priority = 70;
+    return pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
+}
+
+void leave_real_time()
+{
+    sched_param param{};
+    pthread_setschedparam(pthread_self(), SCHED_OTHER, &param);
+}
+
 void BM_DirectMidiGridOverAMinute(benchmark::State& state)
 {
     constexpr int blockSize = 256;
@@ -423,6 +472,8 @@ void BM_DirectMidiGridOverAMinute(benchmark::State& state)
         juce::AudioBuffer<float> audio(2, blockSize);
         juce::MidiBuffer block;
         block.ensureSize(4096);
+        const BusyLoops load{static_cast<int>(state.range(0))};
+        state.counters["realtime_thread"] = run_as_real_time_thread() ? 1.0 : 0.0;
         const auto start = std::chrono::steady_clock::now();
         const auto numBlocks = static_cast<int>(seconds * 1000.0 / blockMs);
         for (auto b = 0; b < numBlocks; ++b)
@@ -436,6 +487,7 @@ void BM_DirectMidiGridOverAMinute(benchmark::State& state)
                     onsets.emplace_back(blockEnd - blockMs + event.samplePosition * 1000.0 / sampleRate,
                                         event.getMessage().getNoteNumber());
         }
+        leave_real_time();
         processor.player.stopTimer();
 
         std::array<int, gridPitches> seen{};
@@ -455,7 +507,40 @@ void BM_DirectMidiGridOverAMinute(benchmark::State& state)
             percentile(std::vector<double>(grid.begin(), grid.begin() + std::min<std::ptrdiff_t>(4, std::ssize(grid))), 1.0);
     }
 }
-BENCHMARK(BM_DirectMidiGridOverAMinute)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_DirectMidiGridOverAMinute)->Arg(0)->Arg(3)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_OfflineRenderOfADenseMinute(benchmark::State& state)
+{
+    constexpr int blockSize = 512;
+    constexpr double seconds = 60.0;
+    const auto numBlocks = static_cast<int>(seconds * sampleRate / blockSize);
+    for (auto _ : state)
+    {
+        ManualTimeline::PlayingHead playHead;
+        TessaroMainAudioProcessor processor;
+        processor.setPlayHead(&playHead);
+        processor.setNonRealtime(true);
+        processor.setRateAndBufferSizeDetails(sampleRate, blockSize);
+        processor.prepareToPlay(sampleRate, blockSize);
+        load(processor, four_track_song("built_in_grand_piano"));
+        juce::AudioBuffer<float> audio(2, blockSize);
+        juce::MidiBuffer block;
+        auto loudest = 0.0f;
+        const auto started = std::chrono::steady_clock::now();
+        for (auto b = 0; b < numBlocks; ++b)
+        {
+            block.clear();
+            processor.processBlock(audio, block);
+            loudest = std::max(loudest, audio.getMagnitude(0, 0, blockSize));
+        }
+        const auto wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        processor.releaseResources();
+        state.counters["render_ms"] = wallSeconds * 1000.0;
+        state.counters["times_real_time"] = seconds / wallSeconds;
+        state.counters["peak"] = loudest;
+    }
+}
+BENCHMARK(BM_OfflineRenderOfADenseMinute)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 constexpr float audible = 1.0e-7f;
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -80,7 +81,7 @@ protected:
     }
 
     // One period: the clock moves on by ms and the player covers it. Returns the clock at the
-    // period's start, which the player stamps its events from.
+    // period's start: a period that starts the timeline stamps its events from there.
     double period(double ms = period_ms)
     {
         clock.now += ms;
@@ -88,9 +89,10 @@ protected:
         return clock.now;
     }
 
-    static double at(double periodStart, std::int64_t ticksIntoWindow)
+    // On a timeline whose tick 0 (or the tick it was set at) is due at startMs.
+    static double at(double startMs, std::int64_t ticks)
     {
-        return periodStart + static_cast<double>(ticksIntoWindow) * ms_per_tick;
+        return startMs + static_cast<double>(ticks) * ms_per_tick;
     }
 
     ManualClock clock;
@@ -168,9 +170,10 @@ TEST_F(ProjectPlayerTest, NotesStartAndEndAtTheirWallClockTimes)
     // The note at the window's end waits for the next window.
     EXPECT_THAT(recorded.take(), EventsNear(std::vector{on("piano", 60, 0.72f, first)}));
 
-    const auto second = period();
-    EXPECT_THAT(recorded.take(), EventsNear(std::vector{on("piano", 62, 0.9f, second),
-                                                        off("piano", 60, at(second, 100 - 88))}));
+    // On the timeline of the start, not from the second period's clock reading.
+    period();
+    EXPECT_THAT(recorded.take(), EventsNear(std::vector{on("piano", 62, 0.9f, at(first, 88)),
+                                                        off("piano", 60, at(first, 100))}));
 }
 
 TEST_F(ProjectPlayerTest, ChordTrackPlaysItsVoicingOnItsInstrument)
@@ -228,7 +231,7 @@ TEST_F(ProjectPlayerTest, SongReplacedWhileAPeriodRunsKeepsTheNotesItStarts)
 {
     loadTrack({{0, 5000, 60, 1.0f}});
     startPlayer();
-    period();
+    const auto start = period();
     recorded.take();
 
     player->bpmSource = [this, pending = true](double&) mutable {
@@ -236,8 +239,8 @@ TEST_F(ProjectPlayerTest, SongReplacedWhileAPeriodRunsKeepsTheNotesItStarts)
             loadTrack({{ticks_per_period + 10, 5000, 70, 1.0f}});
     };
     const auto replaced = period();
-    EXPECT_THAT(recorded.take(),
-                EventsNear(std::vector{off("piano", 60, replaced), on("piano", 70, 0.9f, at(replaced, 10))}));
+    EXPECT_THAT(recorded.take(), EventsNear(std::vector{off("piano", 60, replaced),
+                                                        on("piano", 70, 0.9f, at(start, ticks_per_period + 10))}));
     period();
     EXPECT_TRUE(recorded.take().empty());
 }
@@ -330,23 +333,23 @@ TEST(ProjectPlayerSongSwaps, EveryNoteStartsFromOneSongAfterTheNotesOfTheOthersE
     EXPECT_THAT(faults, ::testing::IsEmpty());
 }
 
-TEST_F(ProjectPlayerTest, PeriodEndingOnTheRangeEndWrapsInTheNextPeriodWithoutPlaying)
+// The range start follows the range end on the timeline without a gap, also where a period
+// ends exactly on the range end.
+TEST_F(ProjectPlayerTest, PeriodEndingOnTheRangeEndWrapsInTheNextPeriodWithoutAGap)
 {
     loadTrack({{0, 10, 60, 1.0f}, {150, 100, 64, 1.0f}});
     setLoop(0, 2 * ticks_per_period);
     startPlayer();
-    period();
+    const auto start = period();
     period();
     EXPECT_EQ(player->position.load(), 2 * ticks_per_period);
     recorded.take();
 
-    const auto wrap = period();
-    EXPECT_THAT(recorded.take(), EventsNear(std::vector{off("piano", 64, wrap)}));
-    EXPECT_EQ(player->position.load(), 0);
-
-    const auto again = period();
-    EXPECT_THAT(recorded.take(),
-                EventsNear(std::vector{on("piano", 60, 0.9f, again), off("piano", 60, at(again, 10))}));
+    period();
+    const auto rangeEnd = at(start, 2 * ticks_per_period);
+    EXPECT_THAT(recorded.take(), EventsNear(std::vector{off("piano", 64, rangeEnd), on("piano", 60, 0.9f, rangeEnd),
+                                                        off("piano", 60, at(rangeEnd, 10))}));
+    EXPECT_EQ(player->position.load(), ticks_per_period);
 }
 
 TEST_F(ProjectPlayerTest, PeriodCrossingTheRangeEndEndsNotesThereAndGoesOnFromTheStart)
@@ -458,12 +461,12 @@ TEST_F(ProjectPlayerTest, NoteSoundingWhenItsTrackIsMutedEndsAtItsOwnEnd)
 {
     loadTrack({{0, 100, 60, 1.0f}, {120, 10, 62, 1.0f}});
     startPlayer();
-    period();
+    const auto start = period();
     recorded.take();
 
     editSong([](Song& song) { song.tracks.front().settings.mute = true; });
-    const auto second = period();
-    EXPECT_THAT(recorded.take(), EventsNear(std::vector{off("piano", 60, at(second, 100 - 88))}));
+    period();
+    EXPECT_THAT(recorded.take(), EventsNear(std::vector{off("piano", 60, at(start, 100))}));
 }
 
 TEST_F(ProjectPlayerTest, StoredVelocitiesAndPitchesOutsideTheirRangesNeverReachTheOutputs)
@@ -821,35 +824,123 @@ TEST_F(ProjectPlayerTest, ANoteEndingWithAPeriodEndsWithTheNextNoteOfItsKey)
     {
         SCOPED_TRACE(nextPeriodMs);
         startPlayer();
-        period();
-        EXPECT_THAT(recorded.take(), EventsNear(std::vector{on("piano", 60, 0.9f, clock.now)}));
+        const auto start = period();
+        EXPECT_THAT(recorded.take(), EventsNear(std::vector{on("piano", 60, 0.9f, start)}));
         period();
         EXPECT_TRUE(recorded.take().empty());
-        const auto next = period(nextPeriodMs);
-        EXPECT_THAT(recorded.take(), EventsNear(std::vector{off("piano", 60, next), on("piano", 60, 0.9f, next)}));
+        period(nextPeriodMs);
+        const auto keyChange = at(start, 2 * ticks_per_period);
+        EXPECT_THAT(recorded.take(),
+                    EventsNear(std::vector{off("piano", 60, keyChange), on("piano", 60, 0.9f, keyChange)}));
     }
 }
 
-// A period of 80 ms stamps up to 80 ms ahead; the next one, 17 ms later, ends a note that the
-// long one started near its end, after that note's start, where the next note of its key starts.
-TEST_F(ProjectPlayerTest, AfterALongPeriodTheNextNoteOfAKeyWaitsForTheNoteOffBeforeIt)
+// A timer period that wakes late hands out a longer stretch: the notes of it that fell due
+// meanwhile are late, and those not yet due keep their times. Every note stays on the timeline
+// set at the start, however the periods fall.
+TEST_F(ProjectPlayerTest, ALatePeriodMovesNoNoteOffTheTimeline)
 {
-    loadTrack({{480, 100, 60, 1.0f}, {580, 200, 60, 1.0f}});
+    constexpr std::int64_t step = 37;
+    constexpr int firstPitch = 30;
+    std::vector<Note> notes;
+    for (std::int64_t i = 0; i < 60; ++i)
+        notes.push_back({i * step, step / 2, firstPitch + static_cast<int>(i), 1.0f});
+    loadTrack(notes);
+    startPlayer();
+    const auto start = period();
+    for (const auto ms : {17.0, 16.0, 18.0, 60.0, 17.0, 5.0, 29.0, 17.0, 140.0, 17.0, 17.0})
+        period(ms);
+
+    const auto events = recorded.take();
+    ASSERT_GT(events.size(), 80u);
+    for (const auto& event : events)
+    {
+        const auto& note = notes[static_cast<std::size_t>(event.pitch - firstPitch)];
+        const auto dueTick = event.on ? note.position : note.position + note.length;
+        EXPECT_NEAR(event.timeMs, at(start, dueTick.ticks()), 1e-6) << event;
+    }
+}
+
+// Offline, each block hands out exactly the notes due within it, on the timeline its blocks
+// count, whatever their lengths: none early, none a block late.
+TEST_F(ProjectPlayerTest, AnOfflineBlockHandsOutExactlyTheNotesDueWithinIt)
+{
+    constexpr std::int64_t step = 131;
+    std::vector<Note> notes;
+    for (std::int64_t i = 0; i < 40; ++i)
+        notes.push_back({i * step, step / 2, 40 + static_cast<int>(i), 1.0f});
+    loadTrack(notes);
+    startPlayer();
+    const auto startMs = clock.now;
+    auto blockStartMs = startMs;
+    auto handedOut = 0;
+    for (auto block = 0; blockStartMs < at(startMs, 40 * step); ++block)
+    {
+        const auto blockEndMs = blockStartMs + std::array{10.0, 0.02, 3.7, 21.3, 0.5}[block % 5];
+        player->playStretch(blockStartMs, blockEndMs);
+        for (const auto& event : recorded.take())
+        {
+            const auto& note = notes[static_cast<std::size_t>(event.pitch - 40)];
+            const auto due = at(startMs, (event.on ? note.position : note.position + note.length).ticks());
+            EXPECT_NEAR(event.timeMs, due, 1e-6) << event;
+            EXPECT_GE(event.timeMs, blockStartMs - 1e-6) << event;
+            EXPECT_LT(event.timeMs, blockEndMs) << event;
+            handedOut += event.on ? 1 : 0;
+        }
+        blockStartMs = blockEndMs;
+    }
+    EXPECT_EQ(handedOut, 40);
+}
+
+struct KeyWaitCase
+{
+    const char* name;
+    const char* nextInstrument;
+    bool waits;
+
+    friend std::ostream& operator<<(std::ostream& out, const KeyWaitCase& c) { return out << c.name; }
+};
+
+class PlayerKeyWait : public ProjectPlayerTest, public ::testing::WithParamInterface<KeyWaitCase>
+{
+};
+
+// A period that wakes early jumps away from a note whose note-on lies after the period's start:
+// the note-off follows the note-on, and the next note-on of that key on that output waits for
+// it. Another output's note of the same key does not.
+TEST_P(PlayerKeyWait, TheNextNoteOfAKeyWaitsOnlyOnItsOwnOutput)
+{
+    Song song;
+    song.tracks.push_back(track_playing("piano"));
+    song.tracks.push_back(track_playing("organ"));
+    const auto next = GetParam().nextInstrument == std::string{"piano"} ? 0u : 1u;
+    Section section;
+    section.length = durations::four_whole_notes;
+    Clips clips;
+    clips.clipByTrack[song.tracks[0].id] = {{80, 1000, 60, 1.0f}};
+    clips.clipByTrack[song.tracks[next].id].push_back({2000, 100, 60, 1.0f});
+    section.children = std::move(clips);
+    song.sections.push_back(std::move(section));
+    project.replaceSong(std::move(song));
     startPlayer();
     period();
-    period(80.0);
-    const auto firstOn = recorded.take();
-    ASSERT_EQ(firstOn.size(), 1u);
-    const auto longWindowEnd = player->position.load().ticks();
-    ASSERT_GT(longWindowEnd, 480);
-    ASSERT_LT(longWindowEnd, 580);
+    const auto first = recorded.take();
+    ASSERT_EQ(first.size(), 1u);
+    const auto firstOnMs = first.front().timeMs;
 
-    const auto next = period();
-    const auto noteOffMs = firstOn.front().timeMs + 1.0;
-    ASSERT_GT(noteOffMs, at(next, 580 - longWindowEnd));
-    EXPECT_THAT(recorded.take(),
-                EventsNear(std::vector{off("piano", 60, noteOffMs), on("piano", 60, 0.9f, noteOffMs)}));
+    player->position = 2000;
+    const auto jumped = period(14.0);
+    ASSERT_LT(jumped, firstOnMs);
+    const auto noteOffMs = firstOnMs + 1.0;
+    const auto nextOnMs = GetParam().waits ? noteOffMs : jumped;
+    EXPECT_THAT(recorded.take(), EventsNear(std::vector{off("piano", 60, noteOffMs),
+                                                        on(GetParam().nextInstrument, 60, 0.9f, nextOnMs)}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Outputs, PlayerKeyWait,
+                         ::testing::Values(KeyWaitCase{"sameOutput", "piano", true},
+                                           KeyWaitCase{"otherOutput", "organ", false}),
+                         [](const auto& info) { return std::string{info.param.name}; });
 
 // The last note-off of a key holds its next note-on back by no more than a period covers: after
 // the clock stepped back an hour, the next note plays at once.
@@ -918,7 +1009,9 @@ INSTANTIATE_TEST_SUITE_P(Timers, PlayerBackToBack,
                                            BackToBackCase{"periodsLongerThanNotes", 40, 5.0, 40.0}),
                          [](const auto& info) { return std::string{info.param.name}; });
 
-TEST_F(ProjectPlayerTest, HighResPlayerTakesElapsedTimeFromTheClock)
+// After a stall of the timer, or a step of the clock either way, the song takes up where it
+// stands with one period from now: no burst of the time missed, no wait for the time stepped back.
+TEST_F(ProjectPlayerTest, HighResPlayerTakesUpAfterAStallOrAClockStepWithOnePeriod)
 {
     loadTrack({});
     HighResProjectPlayer highRes{project};
@@ -930,11 +1023,11 @@ TEST_F(ProjectPlayerTest, HighResPlayerTakesElapsedTimeFromTheClock)
 
     clock.now += 60'000.0;
     highRes.hiResTimerCallback();
-    EXPECT_EQ(highRes.position.load(), ticks_per_period + 1296);
+    EXPECT_EQ(highRes.position.load(), 2 * ticks_per_period);
 
     clock.now -= 1000.0;
     highRes.hiResTimerCallback();
-    EXPECT_EQ(highRes.position.load(), ticks_per_period + 1296);
+    EXPECT_EQ(highRes.position.load(), 3 * ticks_per_period);
 }
 
 TEST(TransportControl, ReachesThePlayerAndTheLinkFlag)

@@ -80,6 +80,51 @@ TEST(TessaroMainAudioThread, ProcessBlockAllocatesNothingWhilePianoAndMidiPlay)
     EXPECT_GE(events, 6) << "the song played";
     EXPECT_GT(audio.getMagnitude(0, blockSize), 0.0f) << "the piano sounded";
 }
+// Offline the audio thread plays the song itself: once the first pass has met every track and
+// note, a block allocates nothing, its notes included.
+TEST(TessaroMainAudioThread, AnOfflineBlockAllocatesNothingOnceTheSongsTracksAreKnown)
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 512;
+    PlayingHead playHead;
+    TessaroMainAudioProcessor processor;
+    processor.setPlayHead(&playHead);
+    processor.setNonRealtime(true);
+    processor.setRateAndBufferSizeDetails(sampleRate, blockSize);
+    processor.prepareToPlay(sampleRate, blockSize);
+    auto song = testing::quarter_note_song("direct_midi_out");
+    auto piano = song.tracks.front();
+    piano.id = next_unique_id();
+    piano.settings.instrument = "built_in_grand_piano";
+    auto& clips = std::get<Clips>(song.sections.front().children);
+    clips.clipByTrack[piano.id] = clips.clipByTrack.begin()->second;
+    song.tracks.push_back(piano);
+    processor.project.replaceSong(song);
+
+    juce::AudioBuffer<float> audio(2, blockSize);
+    juce::MidiBuffer midi;
+    midi.ensureSize(16384);
+    const auto blocksPerPass = static_cast<int>(8.0 * sampleRate / blockSize) + 1;
+    auto allocated = 0;
+    auto noteOns = 0;
+    for (auto block = 0; block < 2 * blocksPerPass; ++block)
+    {
+        midi.clear();
+        {
+            const orbelane::testing::AllocationCount count;
+            processor.processBlock(audio, midi);
+            if (block >= blocksPerPass)
+                allocated += count.get();
+        }
+        for (const auto event : midi)
+            noteOns += block >= blocksPerPass && event.getMessage().isNoteOn() ? 1 : 0;
+    }
+    processor.releaseResources();
+
+    EXPECT_EQ(allocated, 0);
+    EXPECT_EQ(noteOns, 16) << "the second pass played";
+}
+
 // Instrument names longer than a string keeps inline, as the piano's is.
 TEST(TessaroMainPlayer, APeriodAllocatesNothingOnceTheSongsTracksAreKnown)
 {

@@ -74,10 +74,11 @@ inline std::string text_of(const juce::MemoryBlock& bytes)
     return {static_cast<const char*>(bytes.getData()), bytes.getSize()};
 }
 
-// How much further apart or closer than in the song the time stamps of two notes of Tessaro Main
-// may lie in a host. A period of the player stamps its notes from the moment it ran, so a timer
-// period that a loaded machine wakes late moves its notes by as much, up to the longest period
-// the player counts. Exact stamps are checked on a clock the test moves (TessaroMainOnManualClock).
+// How much further apart or closer than in the song two notes of Tessaro Main may sound in a
+// host. The player stamps every note on one timeline, but a timer period that a loaded machine
+// wakes later than it looks ahead hands out notes already due, which sound late by as much, up
+// to the longest lateness the player keeps its timeline through. Exact stamps are checked on a
+// clock the test moves (TessaroMainOnManualClock).
 inline constexpr double latePeriodToleranceMs = 250.0;
 
 // Milliseconds of song time of a tick count at a tempo in quarter notes per minute.

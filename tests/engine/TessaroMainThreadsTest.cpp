@@ -10,6 +10,7 @@
 #include "tests/engine/link/LinkTestSupport.h"
 #include "tests/engine/link/PeerRequests.h"
 #include "tests/engine/link/RawPeer.h"
+#include "tests/support/HangingNotes.h"
 #include "tests/support/PortLockEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -237,6 +238,69 @@ TEST_F(TessaroMainThreads, AMessageThreadWaitingForTheHostNeitherDeadlocksNorLos
     EXPECT_TRUE(pump_until([&] { return songNow() == song && window.state == uiState; }));
     EXPECT_EQ(save().at("project"), json(song));
     EXPECT_EQ(window.callsOnOtherThreads, 0);
+}
+
+struct PlayingHead : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying(playing);
+        info.setBpm(120.0);
+        return info;
+    }
+
+    std::atomic<bool> playing{true};
+};
+
+// A host's audio thread that renders offline and goes back to real time again and again while
+// the player's timer runs and the user moves the position: the timeline changes hands without a
+// race, and when the host stops no key of the direct MIDI output is left on.
+TEST_F(TessaroMainThreads, OfflineAndRealTimeBlocksTakeTurnsWithTheTimer)
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 480;
+    PlayingHead playHead;
+    processor.setPlayHead(&playHead);
+    processor.setRateAndBufferSizeDetails(sampleRate, blockSize);
+    processor.prepareToPlay(sampleRate, blockSize);
+    // Notes nearly a quarter long: at almost any switch one sounds.
+    auto song = testing::quarter_note_song("direct_midi_out", 64);
+    for (auto& note : std::get<Clips>(song.sections.front().children).clipByTrack.begin()->second)
+        note.length = durations::quarter_note - durations::thirty_second_note;
+    processor.project.replaceSong(song);
+
+    std::vector<juce::MidiMessage> output;
+    const auto runBlocks = [&](int count, bool offline) {
+        processor.setNonRealtime(offline);
+        juce::AudioBuffer<float> audio(2, blockSize);
+        juce::MidiBuffer midi;
+        for (auto i = 0; i < count; ++i)
+        {
+            midi.clear();
+            processor.processBlock(audio, midi);
+            for (const auto event : midi)
+                output.push_back(event.getMessage());
+            if (!offline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    };
+    onHostThread([&] {
+        for (auto turn = 0; turn < 6; ++turn)
+        {
+            runBlocks(300, true);
+            processor.player.position = MusicalTime{turn * 1000};
+            runBlocks(40, false);
+        }
+        playHead.playing = false;
+        runBlocks(5, false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        runBlocks(5, false);
+    });
+    processor.releaseResources();
+
+    EXPECT_GT(orbelane::testing::note_ons(output), 20);
+    EXPECT_EQ(orbelane::testing::hanging_notes(output), "");
 }
 } // namespace
 } // namespace orbelane::music

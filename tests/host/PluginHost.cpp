@@ -4,6 +4,7 @@
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -97,6 +98,19 @@ void PluginHost::pauseProcessing()
 
 Recording PluginHost::process(juce::int64 numSamples, const PlayHeadScript& script, Pacing pacing)
 {
+    return process(numSamples, script, pacing, {blockSize});
+}
+
+void PluginHost::setNonRealtime(bool offline)
+{
+    instance->setNonRealtime(offline);
+}
+
+Recording PluginHost::process(juce::int64 numSamples, const PlayHeadScript& script, Pacing pacing,
+                              const std::vector<int>& blockLengths)
+{
+    if (blockLengths.empty())
+        throw std::logic_error("give at least one block length");
     if (blockSize <= 0)
         throw std::logic_error("prepare the plugin before processing");
     Recording recording;
@@ -107,7 +121,7 @@ Recording PluginHost::process(juce::int64 numSamples, const PlayHeadScript& scri
     instance->setPlayHead(&playHead);
     std::atomic<bool> finished = false;
     std::thread audioThread([&] {
-        runBlocks(numSamples, playHead, pacing, recording);
+        runBlocks(numSamples, playHead, pacing, blockLengths, recording);
         finished = true;
     });
     while (!finished)
@@ -117,15 +131,19 @@ Recording PluginHost::process(juce::int64 numSamples, const PlayHeadScript& scri
     return recording;
 }
 
-void PluginHost::runBlocks(juce::int64 numSamples, ScriptedPlayHead& playHead, Pacing pacing, Recording& recording)
+void PluginHost::runBlocks(juce::int64 numSamples, ScriptedPlayHead& playHead, Pacing pacing,
+                           const std::vector<int>& blockLengths, Recording& recording)
 {
     const auto channels = std::max(instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels());
     juce::AudioBuffer<float> buffer(channels, blockSize);
     juce::MidiBuffer midi;
     const auto start = std::chrono::steady_clock::now();
-    for (juce::int64 blockStart = 0; blockStart < numSamples; blockStart += blockSize)
+    const auto slowdown = pacing == Pacing::halfRealTime ? 2.0 : 1.0;
+    std::size_t nextLength = 0;
+    for (juce::int64 blockStart = 0; blockStart < numSamples;)
     {
-        const auto length = static_cast<int>(std::min<juce::int64>(blockSize, numSamples - blockStart));
+        const auto wanted = std::clamp(blockLengths[nextLength++ % blockLengths.size()], 1, blockSize);
+        const auto length = static_cast<int>(std::min<juce::int64>(wanted, numSamples - blockStart));
         buffer.setSize(channels, length, false, false, true);
         buffer.clear();
         midi.clear();
@@ -137,9 +155,10 @@ void PluginHost::runBlocks(juce::int64 numSamples, ScriptedPlayHead& playHead, P
             recording.audio.copyFrom(channel, static_cast<int>(blockStart), buffer, channel, 0, length);
         for (const auto event : midi)
             recording.midi.push_back({blockStart + event.samplePosition, event.getMessage()});
-        if (pacing == Pacing::realTime)
+        blockStart += length;
+        if (pacing != Pacing::asFastAsPossible)
             std::this_thread::sleep_until(
-                start + std::chrono::duration<double>(static_cast<double>(blockStart + length) / sampleRate));
+                start + std::chrono::duration<double>(slowdown * static_cast<double>(blockStart) / sampleRate));
     }
 }
 

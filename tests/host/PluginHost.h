@@ -15,6 +15,8 @@ enum class Pacing
 {
     asFastAsPossible,
     realTime,
+    // Each block called no earlier than twice its start: a render heavier than real time.
+    halfRealTime,
 };
 
 // Hosts one VST3 plugin for a test the way a DAW would: audio on an audio thread, state, the
@@ -48,6 +50,14 @@ public:
     // loaded machine calls it later, so what depends on the clock is checked against the
     // recorded calls (Recording::clockSpanOf), not against the pacing.
     Recording process(juce::int64 numSamples, const PlayHeadScript& script, Pacing pacing = Pacing::asFastAsPossible);
+    // The same in blocks whose lengths follow blockLengths over and over, each at most the
+    // prepared block size.
+    Recording process(juce::int64 numSamples, const PlayHeadScript& script, Pacing pacing,
+                      const std::vector<int>& blockLengths);
+
+    // Tells the plugin that the host renders offline (VST3's offline process mode) or in real
+    // time, from the next block on.
+    void setNonRealtime(bool offline);
 
     // The state as a host saves it, and restoring such a state.
     juce::MemoryBlock state();
@@ -70,7 +80,8 @@ public:
     void closeEditor();
 
 private:
-    void runBlocks(juce::int64 numSamples, ScriptedPlayHead& playHead, Pacing pacing, Recording& recording);
+    void runBlocks(juce::int64 numSamples, ScriptedPlayHead& playHead, Pacing pacing,
+                   const std::vector<int>& blockLengths, Recording& recording);
 
     juce::VST3PluginFormat format;
     juce::PluginDescription pluginDescription;

@@ -458,6 +458,27 @@ TEST_F(TrackNotesTest, ANoteDueNowIsPlayedInTheNextBlock)
     EXPECT_EQ((*midi.begin()).getMessage().getNoteNumber(), 60);
 }
 
+// Main's stamps are wall-clock times, which an offline render does not keep to: told offline,
+// the Track plays none of the notes it receives and ends the one that sounded; back in real
+// time it plays as before, with nothing of the render left over.
+TEST_F(TrackNotesTest, OfflineItPlaysNothingAndEndsWhatSounded)
+{
+    const auto dueAt = [](double ms) { return ",\"timestamp\":" + juce::String(ms, 3).toStdString(); };
+    receive({note_payload("note_on", "\"pitch\":60,\"velocity\":100" + dueAt(blockEndMs - 5.0))});
+    ASSERT_EQ(bytes_in(blockEndingAt(blockEndMs)), (std::vector<std::vector<juce::uint8>>{{0x90, 60, 100}}));
+
+    track->setNonRealtime(true);
+    receive({note_payload("note_on", "\"pitch\":62,\"velocity\":100" + dueAt(blockEndMs + 5.0)),
+             note_payload("note_on", "\"pitch\":64,\"velocity\":100" + dueAt(blockEndMs + 15.0))});
+    EXPECT_EQ(bytes_in(blockEndingAt(blockEndMs + 10.0)), (std::vector<std::vector<juce::uint8>>{{0x80, 60, 0}}));
+    EXPECT_TRUE(blockEndingAt(blockEndMs + 20.0).isEmpty());
+
+    track->setNonRealtime(false);
+    EXPECT_TRUE(blockEndingAt(blockEndMs + 30.0).isEmpty());
+    receive({note_payload("note_on", "\"pitch\":65,\"velocity\":100" + dueAt(blockEndMs + 35.0))});
+    EXPECT_EQ(bytes_in(blockEndingAt(blockEndMs + 40.0)), (std::vector<std::vector<juce::uint8>>{{0x90, 65, 100}}));
+}
+
 TEST(TrackProcessorLayouts, AcceptsMonoOrStereoWithTheInputEqualToTheOutput)
 {
     const TessaroTrackAudioProcessor track(settings_for(0));

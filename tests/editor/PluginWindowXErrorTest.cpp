@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -34,12 +36,17 @@ struct Bundle
     const char* file;
 };
 
-std::string describe(const std::vector<HostXErrorHandler::Error>& errors, const void* ownDisplay)
+// The plugin's errors that reached the handler, one line for each kind.
+std::string describe_plugin_errors(const std::vector<HostXErrorHandler::Error>& errors, const void* testsDisplay)
 {
-    std::ostringstream text;
+    std::map<std::pair<int, int>, int> counts;
     for (const auto& error : errors)
-        text << (error.display == ownDisplay ? "the test's own client" : "the plugin")
-             << ": error " << error.errorCode << " of request " << error.requestCode << "\n";
+        if (error.display != testsDisplay)
+            ++counts[{error.errorCode, error.requestCode}];
+    std::ostringstream text;
+    for (const auto& [kind, count] : counts)
+        text << count << " of the plugin's requests with code " << kind.second << " failed with error "
+             << kind.first << "\n";
     return text.str();
 }
 
@@ -65,7 +72,11 @@ TEST_P(PluginWindowXErrorTest, AFocusWindowVanishingUnderTheLookupsAndTheEditorC
     std::atomic<bool> done{false};
     std::thread focusMoves([&] {
         for (int round = 0; round < rounds; ++round)
+        {
             focus.round(pluginWindows, delayStep * (round % delayStepsPerSweep));
+            // The host's own errors still reach its handler, also while the plugin looks up.
+            focus.failARequest();
+        }
         done = true;
     });
     const auto finished = pump_until([&] { return done.load(); }, 120000);
@@ -74,8 +85,6 @@ TEST_P(PluginWindowXErrorTest, AFocusWindowVanishingUnderTheLookupsAndTheEditorC
     pump_for(200);
     host.closeEditor();
     pump_for(200);
-    // The host's own errors still reach its handler.
-    focus.failARequest();
 
     // The test host's JUCE started before the window manager's names were there; its errors
     // are not the plugin's.
@@ -83,9 +92,11 @@ TEST_P(PluginWindowXErrorTest, AFocusWindowVanishingUnderTheLookupsAndTheEditorC
     for (const auto& error : hostHandler.errors())
         if (error.display != HostXErrorHandler::hostsOwnDisplay())
             errors.push_back(error);
-    ASSERT_EQ(errors.size(), 1u) << describe(errors, focus.display());
-    EXPECT_EQ(errors.front().display, focus.display());
-    EXPECT_EQ(errors.front().requestCode, destroyWindowRequest);
+    const auto failedRequestsOfTheTest = std::count_if(errors.begin(), errors.end(), [&](const auto& error) {
+        return error.display == focus.display() && error.requestCode == destroyWindowRequest;
+    });
+    EXPECT_EQ(failedRequestsOfTheTest, rounds);
+    EXPECT_EQ(errors.size(), std::size_t{rounds}) << describe_plugin_errors(errors, focus.display());
 }
 
 INSTANTIATE_TEST_SUITE_P(Bundles, PluginWindowXErrorTest,

@@ -1,4 +1,4 @@
-// GoogleTest and the project's headers first: the X headers' macros (None, Bool) would break them.
+// The project's headers first: the X headers' macros (None, Bool) would break them.
 #include "tests/editor/ForeignWindows.h"
 
 // The X headers' macros must reach no other source of a batch: compiled on its own.

@@ -11,9 +11,9 @@ namespace orbelane::gui_test
 {
 using XWindowId = unsigned long;
 
-// Stands in for the handler a host installs (one that may end the process) and records every
-// X error that reaches it, from any connection of the process; the handler before it comes
-// back at the end.
+// Stands in for the handler a host installs, which may end the process: it records every X
+// error that reaches it, from any connection of the process, so that a test can tell them. One
+// at a time; the handler before it comes back at the end.
 class HostXErrorHandler
 {
 public:

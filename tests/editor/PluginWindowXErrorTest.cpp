@@ -34,6 +34,8 @@ struct Bundle
 {
     const char* name;
     const char* file;
+
+    friend void PrintTo(const Bundle& bundle, std::ostream* out) { *out << bundle.name; }
 };
 
 // The plugin's errors that reached the handler, one line for each kind.

@@ -19,6 +19,52 @@ if(NOT TESSARO_THREAD_BUILD)
     list(APPEND TESSARO_JUCE_MODULES juce::juce_opengl)
 endif()
 
+# Compiles a JUCE module from a copy of the Debian sources with our patch applied, made at
+# configure time and made again when the patch changes. Debian's sources end their lines with
+# CR LF; the files the patch names are turned to LF first, as the patch is written.
+function(tessaro_patch_juce_module module patch)
+    set(patched_modules ${CMAKE_BINARY_DIR}/juce_patched)
+    set(copy ${patched_modules}/${module})
+    set(stamp ${patched_modules}/${module}.stamp)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${patch})
+    file(SHA256 ${patch} patch_hash)
+    set(wanted "${JUCE_MODULES_DIR}/${module} ${JUCE_VERSION} ${patch_hash}")
+    set(done "")
+    if(EXISTS ${stamp})
+        file(READ ${stamp} done)
+    endif()
+    if(NOT done STREQUAL wanted)
+        file(REMOVE_RECURSE ${copy} ${stamp})
+        file(COPY ${JUCE_MODULES_DIR}/${module} DESTINATION ${patched_modules})
+        file(STRINGS ${patch} patched_files REGEX "^\\+\\+\\+ b/")
+        foreach(line IN LISTS patched_files)
+            string(REGEX REPLACE "^\\+\\+\\+ b/" "" patched_file "${line}")
+            file(READ ${patched_modules}/${patched_file} text)
+            string(REPLACE "\r\n" "\n" text "${text}")
+            file(WRITE ${patched_modules}/${patched_file} "${text}")
+        endforeach()
+        find_program(TESSARO_PATCH patch REQUIRED)
+        execute_process(COMMAND ${TESSARO_PATCH} -p1 --forward --input ${patch}
+            WORKING_DIRECTORY ${patched_modules}
+            RESULT_VARIABLE failed OUTPUT_VARIABLE output ERROR_VARIABLE output)
+        if(failed)
+            message(FATAL_ERROR "${patch} does not apply to ${JUCE_MODULES_DIR}/${module}:\n${output}")
+        endif()
+        file(WRITE ${stamp} "${wanted}")
+    endif()
+    get_target_property(sources ${module} INTERFACE_SOURCES)
+    list(TRANSFORM sources REPLACE "^${JUCE_MODULES_DIR}/${module}/" "${copy}/")
+    # Only the sources change: the copy's headers are Debian's, and users of the module may
+    # include either.
+    set_target_properties(${module} PROPERTIES INTERFACE_SOURCES "${sources}")
+endfunction()
+
+# JUCE 7.0.5 lets a failed lookup of another client's window (the focus window, or a window
+# manager's frame destroyed between two requests) reach the process's X error handler, and
+# inside a plugin that is the host's, which may end the host. The patch traps the errors of
+# those lookups on JUCE's own display. It can go once the JUCE we build on traps them itself.
+tessaro_patch_juce_module(juce_gui_basics ${PROJECT_SOURCE_DIR}/cmake/juce/lookup-error-trap.patch)
+
 set(TESSARO_JUCE_DEFINITIONS
     JUCE_USE_FLAC=0
     JUCE_USE_OGGVORBIS=0

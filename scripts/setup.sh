@@ -5,7 +5,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 packages=(
-    build-essential cmake ninja-build ccache lld pkg-config git
+    build-essential cmake ninja-build ccache lld pkg-config git patch
     juce-modules-source libfluidsynth-dev nlohmann-json3-dev
     libasound2-dev libcurl4-openssl-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev

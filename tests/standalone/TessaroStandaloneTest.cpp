@@ -323,18 +323,18 @@ public:
 
 using orbelane::testing::lines_containing;
 
-// The sound system without a card: ALSA reads a configuration that defines none.
-class WithoutSoundCard
+// The sound system as ALSA reads it from a configuration of the test's own.
+class AlsaConfiguration
 {
 public:
-    WithoutSoundCard()
+    explicit AlsaConfiguration(const juce::String& text)
     {
-        emptyConfiguration.getFile().replaceWithText("");
+        configuration.getFile().replaceWithText(text);
         const char* old = std::getenv(variable);
         previous = old != nullptr ? std::optional<std::string>(old) : std::nullopt;
-        ::setenv(variable, emptyConfiguration.getFile().getFullPathName().toRawUTF8(), 1);
+        ::setenv(variable, configuration.getFile().getFullPathName().toRawUTF8(), 1);
     }
-    ~WithoutSoundCard()
+    ~AlsaConfiguration()
     {
         if (previous)
             ::setenv(variable, previous->c_str(), 1);
@@ -344,18 +344,52 @@ public:
 
 private:
     static constexpr const char* variable = "ALSA_CONFIG_PATH";
-    juce::TemporaryFile emptyConfiguration{".conf"};
+    juce::TemporaryFile configuration{".conf"};
     std::optional<std::string> previous;
 };
 
-TEST(TessaroStandaloneAudio, WithoutAnAudioDeviceSaysSoOnceUntilOneOpens)
+// A sound system that ALSA reads from a configuration of the test's own.
+struct SoundSystem
 {
-    const WithoutSoundCard noCard;
+    const char* name;
+    const char* configuration;
+};
+
+void PrintTo(const SoundSystem& system, std::ostream* out)
+{
+    *out << system.name;
+}
+
+const SoundSystem no_sound_card{"NoSoundCard", ""};
+// A device that ALSA lists but that does not open, as one that another program holds, or a
+// sound server's plugin while that server is not running.
+const SoundSystem device_that_does_not_open{"ADeviceThatDoesNotOpen", R"(pcm.tessaro_held {
+    type hw card 99
+    hint {
+        show on
+        description "Held output"
+    }
+}
+)"};
+
+class WithoutAnOpenDevice : public ::testing::TestWithParam<SoundSystem>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(TessaroStandaloneAudio, WithoutAnOpenDevice,
+                         ::testing::Values(no_sound_card, device_that_does_not_open),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(WithoutAnOpenDevice, SaysSoOnceUntilOneOpens)
+{
+    const AlsaConfiguration alsa{GetParam().configuration};
     ::testing::internal::CaptureStderr();
     Standalone standalone{true};
     const auto atStart = ::testing::internal::GetCapturedStderr();
     auto& content = standalone.content;
     ASSERT_EQ(content.deviceManager.getCurrentAudioDevice(), nullptr) << "this machine opened a sound card";
+    // A device that does not open is no programming error.
+    EXPECT_EQ(lines_containing(atStart, "Assertion failure"), 0) << atStart;
 
     EXPECT_EQ(lines_containing(atStart, "No audio device is open"), 1) << atStart;
     EXPECT_EQ(lines_containing(atStart, "File > Audio Settings"), 1) << atStart;
@@ -610,7 +644,7 @@ void strike(std::vector<Note>& notes, MusicalTime from, MusicalTime to, int firs
 // note hanging.
 TEST(TessaroStandaloneAudio, ADeviceOpenedLatePlaysOnlyTheNotesOfNowAndLeavesNoneHanging)
 {
-    const WithoutSoundCard noCard;
+    const AlsaConfiguration noCard{no_sound_card.configuration};
     Standalone standalone{true};
     auto& content = standalone.content;
     ASSERT_EQ(content.deviceManager.getCurrentAudioDevice(), nullptr) << "this machine opened a sound card";

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """A section renamed in the Name and Color panel, driven through real X input under a window
 manager: the name is the song's as it is typed, without Return and with the panel still open,
-so that the title marks it, Save writes it and the window's close button asks to save it."""
+so that the title marks it, Save writes it, the window's close button asks to save it and Save
+As writes it."""
 
 import os
 import shutil
@@ -11,7 +12,7 @@ import time
 from app_audio_settings import geometry, pixel
 from app_end_to_end import (PROMPT, SONGS, WindowManagerAtoms, answer_close_prompt, clean_up, fail,
                             isolated_environment, wait_for, wait_for_end, wait_for_title, window_named, xdotool)
-from app_focus_after_dialogs import start_window_manager, start_with_focus, type_keys
+from app_focus_after_dialogs import focused_window, start_window_manager, start_with_focus, type_keys
 
 # The band of the first section, "Verse", in the window.
 VERSE_BAND = (400, 128)
@@ -22,6 +23,7 @@ FIRST_COLOUR_AT = (300, 217)
 FIRST_COLOUR = (0xa0, 0x37, 0x88)
 NEW_NAME = "Chorus"
 LAST_NAME = "Refrain"
+CHOOSER = "Choose a file to save as"
 
 
 def open_name_and_color(window):
@@ -66,6 +68,8 @@ def main():
     work = tempfile.mkdtemp(prefix="tessaro-section-name-")
     environment, _ = isolated_environment(work)
     song = os.path.join(work, "b.tsr")
+    # What Save As offers beside b.tsr.
+    other = os.path.join(work, "b(2).tsr")
     shutil.copy(os.path.join(SONGS, "sketch.json"), song)
 
     running = [start_window_manager(environment)]
@@ -93,10 +97,18 @@ def main():
         if tessaro.poll() is not None or window_named("b (*)") != window:
             fail("Cancel did not keep the changed project open")
 
-        # Save writes the name and ends.
-        answer_close_prompt(window_manager, window, "s")
+        # Save As writes the name into the file chosen: Return takes the one the chooser offers.
+        type_keys("ctrl+shift+s")
+        chooser = wait_for('the dialog "%s"' % CHOOSER, lambda: window_named(CHOOSER), 30)
+        wait_for("the chooser to take the focus", lambda: focused_window() == chooser, 15)
+        type_keys("Return")
+        wait_for_title("b(2)", 15)
+        expect_saved_name(other, LAST_NAME, NEW_NAME)
+        expect_saved_name(song, NEW_NAME, LAST_NAME)
+
+        # Nothing changed since: the close button ends at once.
+        window_manager.close(window)
         wait_for_end(tessaro, log)
-        expect_saved_name(song, LAST_NAME, NEW_NAME)
     finally:
         clean_up(running, work)
     print("ok")

@@ -30,7 +30,7 @@ TessaroStandalone::TessaroStandalone(Project& project, StandaloneFileHandling& d
     addChildComponent(audioDeviceNotice);
     if (openAudioDevice)
     {
-        setAudioChannels(2, 2);
+        openDefaultDevice();
         deviceManager.addChangeListener(this);
         showAudioDeviceState();
     }
@@ -39,9 +39,19 @@ TessaroStandalone::TessaroStandalone(Project& project, StandaloneFileHandling& d
 TessaroStandalone::~TessaroStandalone()
 {
     deviceManager.removeChangeListener(this);
+    deviceManager.removeAudioCallback(&sourcePlayer);
+    sourcePlayer.setSource(nullptr);
     shutdownAudio();
     // The timer thread reaches the outputs; it stops before any member goes.
     player.stopTimer();
+}
+
+void TessaroStandalone::openDefaultDevice()
+{
+    if (const auto error = deviceManager.initialise(2, 2, nullptr, true); error.isNotEmpty())
+        std::cerr << "Tessaro: the audio device did not open: " << error << std::endl;
+    sourcePlayer.setSource(this);
+    deviceManager.addAudioCallback(&sourcePlayer);
 }
 
 void TessaroStandalone::changeListenerCallback(juce::ChangeBroadcaster*)

@@ -17,7 +17,10 @@ namespace orbelane::music::ui
 // The standalone program's window content: what the Main plugin's processor and editor do
 // together in a host. It opens an audio device, owns the outputs (SoundFont instruments only:
 // no Track link, no direct MIDI output) and the player, and shows the editor with the project
-// document as its file handler.
+// document as its file handler. A device that does not open, as one that another program
+// holds, is no device: the program plays silently until one is chosen. JUCE's
+// setAudioChannels takes that for a programming error, so the content opens the device itself
+// and plays through a source player of its own.
 class TessaroStandalone : public juce::AudioAppComponent, private juce::ChangeListener
 {
 public:
@@ -57,11 +60,13 @@ public:
 
 private:
     void connectPlayer();
+    void openDefaultDevice();
     void changeListenerCallback(juce::ChangeBroadcaster*) override;
     // Shows the notice while no device is open; the first time, says so on standard error.
     void showAudioDeviceState();
 
     bool toldNoAudioDevice = false;
+    juce::AudioSourcePlayer sourcePlayer;
 
     std::atomic<double> sampleRate{0.0};
 

@@ -39,7 +39,7 @@ BpmSelector::BpmSelector(Project& projectToEdit, TransportControl& transportCont
     tempoField.setJustification(juce::Justification::centred);
     tempoField.setFont(juce::Font(14.0f));
     tempoField.setInputFilter(new juce::TextEditor::LengthAndCharacterRestriction(3, "0123456789"), true);
-    tempoField.onTextChange = [this] { tempoTyped = true; };
+    tempoField.onEdit = [this] { applyTypedTempo(); };
     tempoField.onReturnKey = [] { juce::Component::unfocusAllComponents(); };
     tempoField.onEscapeKey = [] { juce::Component::unfocusAllComponents(); };
     tempoField.onFocusLost = [this] { commitTypedTempo(); };
@@ -62,7 +62,10 @@ BpmSelector::BpmSelector(Project& projectToEdit, TransportControl& transportCont
     addAndMakeVisible(plus);
     addChildComponent(hostLabel);
 
-    projectChanged = project.changed.subscribe([this] { showTempo(); });
+    projectChanged = project.changed.subscribe([this] {
+        if (!applying)
+            showTempo();
+    });
     showTempo();
     if (transport.setLinkedToHost)
         startTimer(hostCheckIntervalMs);
@@ -91,12 +94,38 @@ void BpmSelector::showTempo()
     tempoTyped = false;
 }
 
+void BpmSelector::applyTypedTempo()
+{
+    tempoTyped = true;
+    const auto text = tempoField.getText();
+    const auto bpm = text.getDoubleValue();
+    // A tempo being typed passes through others ("1", "12" of "120"): only those a tempo can be
+    // are applied.
+    if (text.isNotEmpty() && bpm == clamped_bpm(bpm))
+        applyInVisit(bpm);
+}
+
 void BpmSelector::commitTypedTempo()
 {
-    if (!tempoTyped)
-        return;
-    tempoTyped = false;
-    applyTempo(clamped_bpm(tempoField.getText().getDoubleValue()));
+    if (tempoTyped)
+    {
+        tempoTyped = false;
+        const auto bpm = clamped_bpm(tempoField.getText().getDoubleValue());
+        const auto alreadyApplied = typing && typing->hasApplied() && !typing->hasEnded()
+                                    && bpm == query<double>(project.song, song_bpm{});
+        if (!alreadyApplied)
+            applyInVisit(bpm);
+    }
+    typing.reset();
+    showTempo();
+}
+
+void BpmSelector::applyInVisit(double bpm)
+{
+    if (!typing || typing->hasEnded())
+        typing = std::make_unique<Gesture>(project);
+    const juce::ScopedValueSetter<bool> ownEdit(applying, true);
+    typing->apply(set_song_bpm{bpm, {}});
 }
 
 void BpmSelector::step(double by)

@@ -1,16 +1,22 @@
 #pragma once
 
+#include "toolkit/EditedTextField.h"
 #include "toolkit/IconButton.h"
 #include "engine/TransportControl.h"
+#include "model/Gesture.h"
 #include "model/Project.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
+
 namespace orbelane::music::ui
 {
 // The song's tempo: typed into a field or stepped with "-" and "+", each change one undo
-// step. While playback follows the host, the host's tempo rules and the field gives way to
-// "set by host".
+// step. A typed tempo within the range is applied as it is typed, so that whatever saves or
+// closes the song meanwhile finds it there; leaving the field (Return, Escape, a click away)
+// brings a tempo outside the range into it. While playback follows the host, the host's tempo
+// rules and the field gives way to "set by host".
 class BpmSelector : public juce::Component, private juce::Timer
 {
 public:
@@ -25,18 +31,24 @@ public:
 private:
     void timerCallback() override;
     void showTempo();
+    void applyTypedTempo();
     void commitTypedTempo();
+    // Applies the tempo within the field's visit: all of it is one undo step.
+    void applyInVisit(double bpm);
     void step(double by);
     void applyTempo(double bpm);
 
     Project& project;
     TransportControl& transport;
     Event::Subscription projectChanged;
-    juce::TextEditor tempoField;
+    EditedTextField tempoField;
     IconButton minus;
     IconButton plus;
     juce::Label hostLabel{"lth", "set by host"};
     // Focus may come and go without an edit; only a typed change is committed.
     bool tempoTyped = false;
+    // The tempi typed since the field took the focus.
+    std::unique_ptr<Gesture> typing;
+    bool applying = false;
 };
 } // namespace orbelane::music::ui

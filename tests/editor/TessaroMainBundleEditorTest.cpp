@@ -171,5 +171,38 @@ TEST_F(TessaroMainBundleEditorTest, ShortcutsTypedOnTheKeyboardReachTheCommands)
     ASSERT_TRUE(gui_test::xdotool({"key", "ctrl+z"}));
     EXPECT_TRUE(gui_test::pump_until([&] { return notes_of_track(*host, bass) == bassNotes; })) << "Ctrl+Z brings them back";
 }
+
+// A tempo typed into the open editor's field on the X server's keyboard, without Return, is in
+// the state that the host saves from a thread of its own, and in the song once the host has
+// closed the editor.
+TEST_F(TessaroMainBundleEditorTest, ATypedTempoIsInTheStateTheHostSavesAndOnceTheEditorCloses)
+{
+    auto& window = host->openEditor();
+    gui_test::pump_for(300);
+    const auto bpm = [&] { return plugin_state(*host).at("project").at("bpm").get<double>(); };
+    ASSERT_EQ(bpm(), 120.0);
+
+    // The toolbar's link button: the song's tempo rules, and the tempo field shows.
+    const auto link = window.getScreenPosition() + juce::Point<int>(530, 58);
+    ASSERT_TRUE(gui_test::xdotool({"mousemove", "--sync", juce::String(link.x), juce::String(link.y), "click", "1"}));
+    ASSERT_TRUE(gui_test::pump_until(
+        [&] { return !plugin_state(*host).at("plugin_state").at("link_transport_to_host").get<bool>(); }));
+    gui_test::pump_for(300);
+    // The middle of the tempo field, between "-" and "+" below the song's scale.
+    const auto field = window.getScreenPosition() + juce::Point<int>(180, 176);
+    ASSERT_TRUE(gui_test::xdotool({"mousemove", "--sync", juce::String(field.x), juce::String(field.y), "click", "1"}));
+    gui_test::pump_for(300);
+    ASSERT_TRUE(gui_test::xdotool({"key", "ctrl+a"}));
+    ASSERT_TRUE(gui_test::xdotool({"type", "96"}));
+
+    EXPECT_TRUE(gui_test::pump_until([&] { return bpm() == 96.0; })) << "the typed tempo is the song's";
+    json saved;
+    on_host_thread([&] { saved = plugin_state(*host); });
+    EXPECT_EQ(saved.at("project").at("bpm"), 96.0);
+
+    host->closeEditor();
+    gui_test::pump_for(200);
+    EXPECT_EQ(bpm(), 96.0);
+}
 } // namespace
 } // namespace orbelane::music::ui

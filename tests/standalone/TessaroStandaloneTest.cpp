@@ -323,18 +323,18 @@ public:
 
 using orbelane::testing::lines_containing;
 
-// The sound system without a card: ALSA reads a configuration that defines none.
-class WithoutSoundCard
+// The sound system as ALSA reads it from a configuration of the test's own.
+class AlsaConfiguration
 {
 public:
-    WithoutSoundCard()
+    explicit AlsaConfiguration(const juce::String& text)
     {
-        emptyConfiguration.getFile().replaceWithText("");
+        configuration.getFile().replaceWithText(text);
         const char* old = std::getenv(variable);
         previous = old != nullptr ? std::optional<std::string>(old) : std::nullopt;
-        ::setenv(variable, emptyConfiguration.getFile().getFullPathName().toRawUTF8(), 1);
+        ::setenv(variable, configuration.getFile().getFullPathName().toRawUTF8(), 1);
     }
-    ~WithoutSoundCard()
+    ~AlsaConfiguration()
     {
         if (previous)
             ::setenv(variable, previous->c_str(), 1);
@@ -344,18 +344,52 @@ public:
 
 private:
     static constexpr const char* variable = "ALSA_CONFIG_PATH";
-    juce::TemporaryFile emptyConfiguration{".conf"};
+    juce::TemporaryFile configuration{".conf"};
     std::optional<std::string> previous;
 };
 
-TEST(TessaroStandaloneAudio, WithoutAnAudioDeviceSaysSoOnceUntilOneOpens)
+// A sound system that ALSA reads from a configuration of the test's own.
+struct SoundSystem
 {
-    const WithoutSoundCard noCard;
+    const char* name;
+    const char* configuration;
+};
+
+void PrintTo(const SoundSystem& system, std::ostream* out)
+{
+    *out << system.name;
+}
+
+const SoundSystem no_sound_card{"NoSoundCard", ""};
+// A device that ALSA lists but that does not open, as one that another program holds, or a
+// sound server's plugin while that server is not running.
+const SoundSystem device_that_does_not_open{"ADeviceThatDoesNotOpen", R"(pcm.tessaro_held {
+    type hw card 99
+    hint {
+        show on
+        description "Held output"
+    }
+}
+)"};
+
+class WithoutAnOpenDevice : public ::testing::TestWithParam<SoundSystem>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(TessaroStandaloneAudio, WithoutAnOpenDevice,
+                         ::testing::Values(no_sound_card, device_that_does_not_open),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(WithoutAnOpenDevice, SaysSoOnceUntilOneOpens)
+{
+    const AlsaConfiguration alsa{GetParam().configuration};
     ::testing::internal::CaptureStderr();
     Standalone standalone{true};
     const auto atStart = ::testing::internal::GetCapturedStderr();
     auto& content = standalone.content;
     ASSERT_EQ(content.deviceManager.getCurrentAudioDevice(), nullptr) << "this machine opened a sound card";
+    // A device that does not open is no programming error.
+    EXPECT_EQ(lines_containing(atStart, "Assertion failure"), 0) << atStart;
 
     EXPECT_EQ(lines_containing(atStart, "No audio device is open"), 1) << atStart;
     EXPECT_EQ(lines_containing(atStart, "File > Audio Settings"), 1) << atStart;
@@ -469,6 +503,144 @@ TEST(TessaroStandaloneWindow, AsksBeforeChangesAreLostAndEscapeCancels)
     ASSERT_TRUE(gui_test::pump_until([&] { return outcome.has_value(); }));
     EXPECT_EQ(*outcome, juce::FileBasedDocument::userCancelledSave);
     EXPECT_TRUE(standalone.document.hasChangedSinceSaved());
+}
+
+// A section's name typed into its Name and Color panel, without Return and with the panel
+// still open, and then a project command by its key, as a user types it: the name is the song's
+// before the command reads the song, and the document knows the song changed.
+class TypedSectionName : public TessaroStandaloneTest
+{
+protected:
+    TypedSectionName()
+    {
+        EXPECT_EQ(standalone.document.saveAs(file.getFile(), false, false, false), juce::FileBasedDocument::savedOk);
+        former = section_name_in_file();
+    }
+
+    ~TypedSectionName() override
+    {
+        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+        gui_test::pump_for(100);
+    }
+
+    void typeName(const juce::String& name)
+    {
+        auto& view = standalone.content.editor.header.getSongContent();
+        const juce::Point<float> band{40.0f, 10.0f};
+        mouse.click(view, band);
+        mouse.click(view, band, juce::ModifierKeys::rightButtonModifier);
+        ASSERT_TRUE(gui_test::choose_menu_item(mouse, "Name and Color"));
+        ASSERT_TRUE(gui_test::pump_until([] {
+            return dynamic_cast<juce::TextEditor*>(juce::Component::getCurrentlyFocusedComponent()) != nullptr;
+        }));
+        gui_test::press_key(juce::KeyPress('a', juce::ModifierKeys::ctrlModifier, 0));
+        gui_test::type_text(name);
+    }
+
+    std::string section_name_in_file() const
+    {
+        return nlohmann::json::parse(file.getFile().loadFileAsString().toStdString())
+            .at("sections")
+            .at(0)
+            .at("name")
+            .get<std::string>();
+    }
+
+    std::string section_name_in_song() const
+    {
+        return query<Song>(standalone.project.song, full_song{}).sections.at(0).name;
+    }
+
+    Standalone standalone;
+    gui_test::OnDesktop onDesktop{standalone.content, {50, 50, 900, 600}};
+    gui_test::Mouse mouse;
+    std::string former;
+};
+
+TEST_F(TypedSectionName, IsWhatSaveWrites)
+{
+    typeName("Chorus");
+    EXPECT_TRUE(standalone.document.hasChangedSinceSaved());
+
+    gui_test::press_key(juce::KeyPress('s', juce::ModifierKeys::ctrlModifier, 0));
+
+    ASSERT_TRUE(gui_test::pump_until([&] { return !standalone.document.hasChangedSinceSaved(); }));
+    EXPECT_EQ(section_name_in_file(), "Chorus");
+}
+
+template <typename T>
+T* find_in(juce::Component& parent, const std::function<bool(T&)>& matches = [](T&) { return true; })
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* found = dynamic_cast<T*>(child); found != nullptr && matches(*found))
+            return found;
+        if (auto* found = find_in<T>(*child, matches))
+            return found;
+    }
+    return nullptr;
+}
+
+juce::FileChooserDialogBox* showing_file_chooser()
+{
+    for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+        if (auto* chooser = dynamic_cast<juce::FileChooserDialogBox*>(juce::TopLevelWindow::getTopLevelWindow(i));
+            chooser != nullptr && chooser->isShowing())
+            return chooser;
+    return nullptr;
+}
+
+// Save As's chooser is JUCE's own where the desktop offers none of its dialogs.
+TEST_F(TypedSectionName, IsWhatSaveAsWrites)
+{
+    const juce::TemporaryFile other{".tsr"};
+    typeName("Chorus");
+
+    gui_test::press_key(
+        juce::KeyPress('s', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier, 0));
+
+    ASSERT_TRUE(gui_test::pump_until([] { return showing_file_chooser() != nullptr; }));
+    auto& chooser = *showing_file_chooser();
+    auto* browser = find_in<juce::FileBrowserComponent>(chooser);
+    ASSERT_NE(browser, nullptr);
+    browser->setFileName(other.getFile().getFullPathName());
+    auto* save = find_in<juce::TextButton>(chooser, [](auto& button) { return button.getButtonText() == "Save"; });
+    ASSERT_NE(save, nullptr);
+    mouse.click(*save, save->getLocalBounds().getCentre().toFloat());
+
+    ASSERT_TRUE(gui_test::pump_until([&] { return other.getFile().existsAsFile(); }));
+    ASSERT_TRUE(gui_test::pump_until([&] { return !standalone.document.hasChangedSinceSaved(); }));
+    const auto saved = nlohmann::json::parse(other.getFile().loadFileAsString().toStdString());
+    EXPECT_EQ(saved.at("sections").at(0).at("name"), "Chorus");
+    EXPECT_EQ(section_name_in_file(), former);
+}
+
+// Open and New ask first: the name would be lost. Cancel keeps it, and one undo restores the
+// name the section had.
+TEST_F(TypedSectionName, IsAChangeThatOpenAndNewAskToSave)
+{
+    for (const auto command : {'o', 'n'})
+    {
+        SCOPED_TRACE(command);
+        typeName("Chorus");
+        ASSERT_EQ(section_name_in_song(), "Chorus");
+
+        gui_test::press_key(juce::KeyPress(command, juce::ModifierKeys::ctrlModifier, 0));
+
+        ASSERT_TRUE(gui_test::pump_until([] { return showing_alert() != nullptr; }));
+        auto& alert = *showing_alert();
+        ASSERT_TRUE(gui_test::pump_until([&] { return alert.hasKeyboardFocus(true); }));
+        gui_test::press_key(juce::KeyPress(juce::KeyPress::escapeKey));
+        ASSERT_TRUE(gui_test::pump_until([] { return showing_alert() == nullptr; }));
+        EXPECT_EQ(section_name_in_song(), "Chorus");
+        EXPECT_TRUE(standalone.document.hasChangedSinceSaved());
+
+        standalone.project.history.undo();
+        EXPECT_EQ(section_name_in_song(), former);
+        EXPECT_FALSE(standalone.project.history.canUndo());
+        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+        gui_test::pump_for(100);
+    }
 }
 
 // What the process writes to its standard error while this lives: JUCE's debug build reports
@@ -610,7 +782,7 @@ void strike(std::vector<Note>& notes, MusicalTime from, MusicalTime to, int firs
 // note hanging.
 TEST(TessaroStandaloneAudio, ADeviceOpenedLatePlaysOnlyTheNotesOfNowAndLeavesNoneHanging)
 {
-    const WithoutSoundCard noCard;
+    const AlsaConfiguration noCard{no_sound_card.configuration};
     Standalone standalone{true};
     auto& content = standalone.content;
     ASSERT_EQ(content.deviceManager.getCurrentAudioDevice(), nullptr) << "this machine opened a sound card";

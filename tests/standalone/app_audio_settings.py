@@ -14,7 +14,7 @@ import time
 from Xlib import X, display as xdisplay
 
 from app_end_to_end import (APP, START_TIMEOUT, clean_up, expect_no_assertions, fail, isolated_environment,
-                            log_length, wait_for, wait_for_title, window_named, xdotool)
+                            wait_for, wait_for_title, window_named, xdotool)
 from app_focus_after_dialogs import open_audio_settings, start_window_manager, type_keys
 
 # One device, listed as ALSA lists devices: once, when the program starts. Its first form cannot
@@ -94,8 +94,7 @@ def main():
         sys.exit(77)
     work = tempfile.mkdtemp(prefix="tessaro-audio-")
     environment, _ = isolated_environment(work)
-    alsa_configuration = os.path.join(work, "alsa.conf")
-    environment["ALSA_CONFIG_PATH"] = alsa_configuration
+    alsa_configuration = environment["ALSA_CONFIG_PATH"]
     write_file(alsa_configuration, HELD_DEVICE)
 
     running = [start_window_manager(environment)]
@@ -104,8 +103,6 @@ def main():
         running.append(subprocess.Popen([APP], cwd=work, env=environment, stderr=open(log, "w")))
         window = wait_for_title("New Project", START_TIMEOUT)
         wait_for("the notice that no device is open", lambda: notice_showing(window), 30)
-        # JUCE's debug build asserts when the device it opens at the start fails to open.
-        started = log_length(log)
 
         # ALSA reads its configuration again when it has been replaced.
         write_file(alsa_configuration, FREE_DEVICE)
@@ -119,7 +116,8 @@ def main():
 
         type_keys("Escape")
         wait_for('the dialog "Audio Settings" to close', lambda: not window_named("Audio Settings"), 15)
-        expect_no_assertions(log, started)
+        # A device that does not open is no programming error.
+        expect_no_assertions(log)
     finally:
         clean_up(running, work)
     print("ok")

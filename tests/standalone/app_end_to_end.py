@@ -107,19 +107,13 @@ def wait_for_end(process, log):
     expect_no_assertions(log)
 
 
-def expect_no_assertions(log, since=0):
-    """The debug build reports each of JUCE's assertions that fails on its standard error; since
-    skips what the log held at an earlier point (a length, from log_length)."""
+def expect_no_assertions(log):
+    """The debug build reports each of JUCE's assertions that fails on its standard error."""
     with open(log, "rb") as file:
-        file.seek(since)
         lines = file.read().decode(errors="replace").splitlines()
     failed = [line.strip() for line in lines if "JUCE Assertion failure" in line]
     if failed:
         fail("JUCE's assertions failed in Tessaro: " + "; ".join(failed))
-
-
-def log_length(log):
-    return os.path.getsize(log)
 
 
 def sections_of(path):
@@ -154,14 +148,19 @@ def recent_projects(config):
 
 
 def isolated_environment(work):
-    """The environment of a Tessaro with its runtime and settings folders in work, and so a
-    single-instance lock of its own: a Tessaro of this user, or another test, may be running."""
+    """The environment of a Tessaro with its runtime and settings folders and its sound system's
+    configuration in work, and so a single-instance lock of its own: a Tessaro of this user, or
+    another test, may be running."""
     runtime = os.path.join(work, "runtime")
     os.mkdir(runtime, 0o700)
     config = os.path.join(work, "config")
     os.mkdir(config)
     environment = dict(os.environ, XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=config,
                        ORBELANE_INSTANCE_FOLDER=runtime)
+    # ALSA reads a configuration of the test's own, which defines no device: the machine's sound
+    # cards, or its plugins for a sound server that is not running, play no part.
+    environment["ALSA_CONFIG_PATH"] = os.path.join(work, "alsa.conf")
+    open(environment["ALSA_CONFIG_PATH"], "w").close()
     # Mesa's software OpenGL driver leaves its window buffers behind at exit and unloads itself
     # first, so no suppression can name it; the window content is leak-checked in process.
     environment["ASAN_OPTIONS"] = environment.get("ASAN_OPTIONS", "") + ":detect_leaks=0"

@@ -1,6 +1,8 @@
 #!/usr/bin/python3
 """A section renamed in the Name and Color panel, driven through real X input under a window
-manager: the name typed is kept when a click away closes the panel, without Return, and saved."""
+manager: the name is the song's as it is typed, without Return and with the panel still open,
+so that the title marks it, Save writes it, the window's close button asks to save it and Save
+As writes it."""
 
 import os
 import shutil
@@ -8,9 +10,9 @@ import tempfile
 import time
 
 from app_audio_settings import geometry, pixel
-from app_end_to_end import (SONGS, clean_up, click_logo, expect_no_assertions, fail, isolated_environment,
-                            wait_for, wait_for_title, window_named, xdotool)
-from app_focus_after_dialogs import start_window_manager, start_with_focus, type_keys
+from app_end_to_end import (PROMPT, SONGS, WindowManagerAtoms, answer_close_prompt, clean_up, fail,
+                            isolated_environment, wait_for, wait_for_end, wait_for_title, window_named, xdotool)
+from app_focus_after_dialogs import focused_window, start_window_manager, start_with_focus, type_keys
 
 # The band of the first section, "Verse", in the window.
 VERSE_BAND = (400, 128)
@@ -20,6 +22,8 @@ FIRST_ENTRY = (30, 12)
 FIRST_COLOUR_AT = (300, 217)
 FIRST_COLOUR = (0xa0, 0x37, 0x88)
 NEW_NAME = "Chorus"
+LAST_NAME = "Refrain"
+CHOOSER = "Choose a file to save as"
 
 
 def open_name_and_color(window):
@@ -47,34 +51,64 @@ def click(window, x, y, button):
     xdotool("mousemove", "--window", str(window), str(x), str(y), "click", str(button))
 
 
+def type_name(name):
+    """Replaces the name in the focused name field, a key at a time, without Return."""
+    type_keys("ctrl+a")
+    xdotool("type", "--delay", "100", name)
+
+
+def expect_saved_name(song, name, former):
+    with open(song) as saved:
+        text = saved.read()
+    if '"%s"' % name not in text or '"%s"' % former in text:
+        fail("the saved song does not name the section %s" % name)
+
+
 def main():
     work = tempfile.mkdtemp(prefix="tessaro-section-name-")
     environment, _ = isolated_environment(work)
     song = os.path.join(work, "b.tsr")
+    # What Save As offers beside b.tsr.
+    other = os.path.join(work, "b(2).tsr")
     shutil.copy(os.path.join(SONGS, "sketch.json"), song)
 
     running = [start_window_manager(environment)]
+    window_manager = WindowManagerAtoms()
     log = os.path.join(work, "tessaro.log")
     try:
         window = start_with_focus(running, environment, work, log, "b", "b.tsr")
+        tessaro = running[-1]
 
         open_name_and_color(window)
-        type_keys("ctrl+a")
-        xdotool("type", "--delay", "100", NEW_NAME)
-        time.sleep(0.5)
-        if window_named("b (*)"):
-            fail("typing changed the song before the name was committed")
-        # A click away, on the toolbar's logo, closes the panel.
-        click_logo(window)
-        wait_for("the name to be kept when a click away closed the panel", lambda: window_named("b (*)"), 15)
+        type_name(NEW_NAME)
+        wait_for("the title to mark the typed name", lambda: window_named("b (*)"), 15)
 
+        # Save, with the panel open and the name field focused.
         type_keys("ctrl+s")
         wait_for_title("b", 15)
-        with open(song) as saved:
-            text = saved.read()
-        if '"%s"' % NEW_NAME not in text or '"Verse"' in text:
-            fail("the saved song does not name the section %s" % NEW_NAME)
-        expect_no_assertions(log)
+        expect_saved_name(song, NEW_NAME, "Verse")
+
+        # A name typed after the save, then the window's close button: the prompt asks, and
+        # Cancel keeps the program and the name.
+        type_name(LAST_NAME)
+        wait_for("the title to mark the name typed after the save", lambda: window_named("b (*)"), 15)
+        answer_close_prompt(window_manager, window, "Escape")
+        wait_for("the prompt to close", lambda: not window_named(PROMPT), 15)
+        if tessaro.poll() is not None or window_named("b (*)") != window:
+            fail("Cancel did not keep the changed project open")
+
+        # Save As writes the name into the file chosen: Return takes the one the chooser offers.
+        type_keys("ctrl+shift+s")
+        chooser = wait_for('the dialog "%s"' % CHOOSER, lambda: window_named(CHOOSER), 30)
+        wait_for("the chooser to take the focus", lambda: focused_window() == chooser, 15)
+        type_keys("Return")
+        wait_for_title("b(2)", 15)
+        expect_saved_name(other, LAST_NAME, NEW_NAME)
+        expect_saved_name(song, NEW_NAME, LAST_NAME)
+
+        # Nothing changed since: the close button ends at once.
+        window_manager.close(window)
+        wait_for_end(tessaro, log)
     finally:
         clean_up(running, work)
     print("ok")

@@ -14,9 +14,12 @@ fail() {
 }
 
 log=$(mktemp)
+# ALSA reads a configuration of the test's own, which defines no device.
+ALSA_CONFIG_PATH=$(mktemp)
+export ALSA_CONFIG_PATH
 "$app" >"$log" 2>&1 &
 first=$!
-trap 'kill $first 2>/dev/null || true; rm -f "$log"' EXIT
+trap 'kill $first 2>/dev/null || true; rm -f "$log" "$ALSA_CONFIG_PATH"' EXIT
 # Starting a sanitized build under a loaded machine is slow.
 for _ in $(seq 240); do
     [[ -S $socket ]] && break

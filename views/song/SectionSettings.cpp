@@ -46,13 +46,15 @@ SectionSettings::SectionSettings(std::set<Path> paths_, Project& project_)
         colourButtons[i].onClick = [this, colour] { applyColour(colour); };
         addAndMakeVisible(colourButtons[i]);
     }
-    nameEditor.onReturnKey = [this] { commitName(); };
-    nameEditor.onEscapeKey = [this] { commitName(); };
+    nameEditor.onEdit = [this] { applyName(); };
     addAndMakeVisible(nameEditor);
     if (paths.size() == 1 && sectionIds)
         nameEditor.setText(juce::String::fromUTF8(query<std::string>(project.song, section_name{*paths.begin()}).c_str()),
                            juce::dontSendNotification);
-    committedName = nameEditor.getText();
+    projectChanged = project.changed.subscribe([this] {
+        if (!applying)
+            songChangedElsewhere();
+    });
     // Once the call-out shows, typing goes into the name at once.
     juce::MessageManager::callAsync(guard.wrap([this] {
         if (nameEditor.isShowing())
@@ -61,38 +63,18 @@ SectionSettings::SectionSettings(std::set<Path> paths_, Project& project_)
     setSize(width, height);
 }
 
-SectionSettings::~SectionSettings()
+void SectionSettings::songChangedElsewhere()
 {
-    watch(nullptr);
-}
-
-void SectionSettings::parentHierarchyChanged()
-{
-    watch(dynamic_cast<juce::CallOutBox*>(getParentComponent()));
-}
-
-void SectionSettings::watch(juce::Component* box)
-{
-    if (box == watchedBox)
+    if (!sectionIds || section_ids_at(project, paths) != sectionIds)
+    {
+        close();
         return;
-    if (watchedBox != nullptr)
-        watchedBox->removeComponentListener(this);
-    watchedBox = box;
-    if (watchedBox != nullptr)
-        watchedBox->addComponentListener(this);
-}
-
-void SectionSettings::componentVisibilityChanged(juce::Component& box)
-{
-    // The call-out hides as it closes, whatever closed it, while the project and the editor
-    // still stand: a name typed since the last commit is kept, in the panel's undo step.
-    if (!box.isVisible() && nameEditor.getText() != committedName)
-        commitName();
-}
-
-void SectionSettings::componentBeingDeleted(juce::Component&)
-{
-    watchedBox = nullptr;
+    }
+    if (paths.size() != 1)
+        return;
+    const auto name = juce::String::fromUTF8(query<std::string>(project.song, section_name{*paths.begin()}).c_str());
+    if (name != nameEditor.getText())
+        nameEditor.setText(name, juce::dontSendNotification);
 }
 
 void SectionSettings::resized()
@@ -121,10 +103,9 @@ void SectionSettings::applyColour(const Color& colour)
     applyToSameSections(set_section_colors{colour, paths});
 }
 
-void SectionSettings::commitName()
+void SectionSettings::applyName()
 {
-    committedName = nameEditor.getText();
-    applyToSameSections(set_section_names{committedName.toStdString(), paths});
+    applyToSameSections(set_section_names{nameEditor.getText().toStdString(), paths});
 }
 
 void SectionSettings::applyToSameSections(CommandHistory::SongCommand command)
@@ -138,6 +119,7 @@ void SectionSettings::applyToSameSections(CommandHistory::SongCommand command)
     // merge into a step they do not belong to.
     if (!gesture || gesture->hasEnded())
         gesture = std::make_unique<Gesture>(project);
+    const juce::ScopedValueSetter<bool> ownEdit(applying, true);
     gesture->apply(std::move(command));
     committed = true;
 }

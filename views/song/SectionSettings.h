@@ -1,6 +1,8 @@
 #pragma once
 
+#include "toolkit/EditedTextField.h"
 #include "toolkit/ThisGuard.h"
+#include "model/Event.h"
 #include "model/Gesture.h"
 #include "model/Path.h"
 #include "model/Project.h"
@@ -21,30 +23,28 @@ namespace orbelane::music::ui
 // (the model's section_colour_table) for the sections it was opened for. Everything changed in one open panel is one
 // undo step. When an edit meanwhile changed those sections (an undo, a move, a new song), the
 // panel closes without applying anything. The name field keeps the keyboard focus while the
-// user types, so that no key reaches the editor's commands; Return or Escape commits the name,
-// and so does closing the panel (a click away) when the name was changed since.
-class SectionSettings : public juce::Component, private juce::ComponentListener
+// user types, so that no key reaches the editor's commands. The name is applied as it is typed:
+// whatever then saves, closes or replaces the song finds it there, and the name the panel shows
+// is the song's.
+class SectionSettings : public juce::Component
 {
 public:
     static constexpr int width = 280;
     static constexpr int height = 112;
 
     SectionSettings(std::set<Path> paths, Project& project);
-    ~SectionSettings() override;
 
     void resized() override;
-    // Watches the call-out that holds the panel, whose hiding closes it.
-    void parentHierarchyChanged() override;
 
     juce::TextEditor& getNameEditor() { return nameEditor; }
     juce::TextButton& getColourButton(std::size_t index) { return colourButtons[index]; }
 
 private:
     void applyColour(const Color& colour);
-    void commitName();
-    void componentVisibilityChanged(juce::Component& box) override;
-    void componentBeingDeleted(juce::Component& box) override;
-    void watch(juce::Component* box);
+    void applyName();
+    // An edit from elsewhere: the panel closes when it took the sections away, and otherwise
+    // shows the name the song now holds.
+    void songChangedElsewhere();
     // Applies the command to the sections the panel was opened for; closes the panel instead
     // when they are no longer those sections.
     void applyToSameSections(CommandHistory::SongCommand command);
@@ -57,10 +57,9 @@ private:
     std::optional<std::vector<std::uint32_t>> sectionIds;
     std::unique_ptr<Gesture> gesture;
     std::array<juce::TextButton, section_colour_table.size()> colourButtons;
-    juce::TextEditor nameEditor;
-    // The name as the panel opened or as last committed.
-    juce::String committedName;
-    juce::Component* watchedBox = nullptr;
+    EditedTextField nameEditor;
+    bool applying = false;
+    Event::Subscription projectChanged;
     ThisGuard guard;
 };
 

@@ -138,7 +138,8 @@ StandardTrackEntryComponent::StandardTrackEntryComponent(Track track_, Project& 
     nameEditor.setJustification(juce::Justification::centredLeft);
     nameEditor.onReturnKey = [] { juce::Component::unfocusAllComponents(); };
     nameEditor.onEscapeKey = [] { juce::Component::unfocusAllComponents(); };
-    nameEditor.onFocusLost = [this] { commitName(); };
+    nameEditor.onEdit = [this] { applyName(); };
+    nameEditor.onFocusLost = [this] { naming.reset(); };
     for (auto* child : std::initializer_list<juce::Component*>{&nameEditor, &selector, &volume, &muteSolo, &indicator})
         addAndMakeVisible(child);
     refresh();
@@ -151,12 +152,9 @@ void StandardTrackEntryComponent::setTrack(Track newTrack)
 
 void StandardTrackEntryComponent::refresh()
 {
-    const auto typing = nameEditor.hasKeyboardFocus(true) && nameEditor.getText() != shownName;
-    if (!typing)
-    {
-        shownName = juce::String::fromUTF8(track.name.c_str());
-        nameEditor.setText(shownName, false);
-    }
+    // The name typed so far is the track's already; only another edit (an undo) changes it.
+    if (const auto name = juce::String::fromUTF8(track.name.c_str()); name != nameEditor.getText())
+        nameEditor.setText(name, false);
     const TrackHandle handle{track.id};
     muteSolo.update(handle, track.settings);
     volume.update(handle, track.settings);
@@ -164,16 +162,16 @@ void StandardTrackEntryComponent::refresh()
     showSelection();
 }
 
-void StandardTrackEntryComponent::commitName()
+void StandardTrackEntryComponent::applyName()
 {
-    const auto name = nameEditor.getText().toStdString();
-    if (name != track.name)
-        project.history.apply(set_track_name{name, static_cast<std::int32_t>(track.id), {}}, false);
+    if (!naming || naming->hasEnded())
+        naming = std::make_unique<Gesture>(project);
+    naming->apply(set_track_name{nameEditor.getText().toStdString(), static_cast<std::int32_t>(track.id), {}});
 }
 
 StandardTrackEntryComponent::~StandardTrackEntryComponent()
 {
-    // A row goes away in a rebuild: its editor losing the focus then must not edit the song.
+    // A row goes away in a rebuild: its field losing the focus then must not reach the row.
     nameEditor.onFocusLost = nullptr;
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "toolkit/EditedTextField.h"
 #include "toolkit/IconTextButton.h"
 #include "toolkit/ThisGuard.h"
 #include "engine/Outputs.h"
 #include "model/CurrentTrack.h"
 #include "model/Event.h"
+#include "model/Gesture.h"
 #include "model/Observable.h"
 #include "model/Project.h"
 #include "model/SelectionModel.h"
@@ -14,6 +16,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <memory>
 
 namespace orbelane::music::ui
 {
@@ -61,7 +64,8 @@ private:
 };
 
 // One standard track's row: its name, mixer widgets and output. The list it belongs to
-// handles its clicks and drags.
+// handles its clicks and drags. The name is applied as it is typed, so that whatever saves or
+// closes the song meanwhile finds it there; one visit of the name field is one undo step.
 class StandardTrackEntryComponent : public juce::Component
 {
 public:
@@ -70,11 +74,10 @@ public:
     StandardTrackEntryComponent(Track track, Project& project, Outputs& outputs, CurrentTrack& currentTrack);
     ~StandardTrackEntryComponent() override;
 
-    // Shows the track's settings and name; a name the user is typing stays.
+    // Shows the track's settings and name.
     void refresh();
     void setTrack(Track newTrack);
     const Track& getTrack() const { return track; }
-    void commitName();
     // Marks the row when its track is current.
     void showSelection();
     bool isCurrent();
@@ -95,11 +98,14 @@ public:
     MouseHandler onMouseUp = [](StandardTrackEntryComponent&, const juce::MouseEvent&) {};
 
 private:
+    void applyName();
+
     Track track;
     Project& project;
     CurrentTrack& currentTrack;
-    juce::TextEditor nameEditor;
-    juce::String shownName;
+    EditedTextField nameEditor;
+    // The name's changes since the field took the focus.
+    std::unique_ptr<Gesture> naming;
     InstrumentSelector selector;
     TrackVolume volume;
     TrackMuteSoloControl muteSolo;

@@ -117,9 +117,7 @@ TEST_F(ProjectSettingsTest, TypedTemposAreClampedAndCommittedOnceByReturnEscapeO
         typeTempo(c.typed);
         press_key(c.ending);
         // The field reports Return, Escape and the focus loss through posted messages.
-        EXPECT_TRUE(pump_until([&] { return undoSteps() > steps; }, 2000));
-        EXPECT_FALSE(tempoField().hasKeyboardFocus(false));
-        EXPECT_EQ(bpm(), c.expected);
+        EXPECT_TRUE(pump_until([&] { return !tempoField().hasKeyboardFocus(false) && bpm() == c.expected; }, 2000));
         EXPECT_EQ(undoSteps(), ++steps);
         EXPECT_EQ(tempoField().getText(), juce::String(static_cast<int>(c.expected)));
     }
@@ -140,6 +138,34 @@ TEST_F(ProjectSettingsTest, TypingTheSameTempoAgainIsAStepButClickingInAndOutIsN
     EXPECT_TRUE(pump_until([&] { return undoSteps() == 1; }, 2000));
     EXPECT_EQ(bpm(), 120.0);
     EXPECT_EQ(undoSteps(), 1u);
+}
+
+// A tempo within the range is the song's as it is typed, before the field is left: whatever
+// saves or closes the song next finds it there, even a key pressed before any message is
+// handled. What no tempo can be ("9" on the way to "96") waits for the field to be left. The
+// whole visit is one undo step.
+TEST_F(ProjectSettingsTest, ATypedTempoIsTheSongsAsItIsTypedAndOneVisitIsOneUndoStep)
+{
+    show();
+    typeTempo("9");
+    EXPECT_EQ(bpm(), 120.0);
+    type_text("6");
+    EXPECT_EQ(bpm(), 96.0);
+    press_key(juce::KeyPress(juce::KeyPress::backspaceKey));
+    type_text("0");
+    EXPECT_EQ(bpm(), 90.0);
+    EXPECT_EQ(tempoField().getText(), "90");
+    EXPECT_TRUE(tempoField().hasKeyboardFocus(false));
+    EXPECT_EQ(undoSteps(), 1u);
+
+    press_key(juce::KeyPress(juce::KeyPress::returnKey));
+    EXPECT_TRUE(pump_until([&] { return !tempoField().hasKeyboardFocus(false); }, 2000));
+    pump_for(100);
+    EXPECT_EQ(bpm(), 90.0);
+    EXPECT_EQ(undoSteps(), 1u);
+    project->history.undo();
+    EXPECT_EQ(bpm(), 120.0);
+    EXPECT_EQ(tempoField().getText(), "120");
 }
 
 TEST_F(ProjectSettingsTest, TheFieldRefusesLettersAndAFourthDigit)

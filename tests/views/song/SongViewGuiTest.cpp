@@ -687,6 +687,50 @@ TEST_F(SongView, SectionSettingsKeepAChangedNameWhenAClickAwayClosesThem)
     }
 }
 
+// The name is the sections' as it is typed, before Return or a click away: whatever saves,
+// closes or replaces the song next finds it there, even a key pressed before any message is
+// handled. Return and Escape keep the panel and its one undo step; an untouched panel adds
+// none; an edit from elsewhere shows in the field.
+TEST_F(SongView, SectionSettingsApplyTheNameAsItIsTyped)
+{
+    const auto steps = undoSteps();
+    auto* settings = openSectionSettings({200, band});
+    ASSERT_NE(settings, nullptr);
+    auto& name = settings->getNameEditor();
+    ASSERT_TRUE(gui_test::pump_until([&] { return name.hasKeyboardFocus(false); }));
+    const std::vector<juce::KeyPress> returnAndEscape{juce::KeyPress{juce::KeyPress::returnKey},
+                                                      juce::KeyPress{juce::KeyPress::escapeKey}};
+    for (const auto& key : returnAndEscape)
+        gui_test::press_key(key);
+    gui_test::press_key(juce::KeyPress{juce::KeyPress::leftKey});
+    gui_test::pump_for(100);
+    EXPECT_EQ(undoSteps(), steps);
+
+    gui_test::press_key(juce::KeyPress('a', juce::ModifierKeys::ctrlModifier, 0));
+    gui_test::type_text("Cho");
+    EXPECT_EQ(section({0}).name, "Cho");
+    gui_test::type_text("rus");
+    EXPECT_EQ(section({0}).name, "Chorus");
+    EXPECT_EQ(section({1}).name, "Bridge");
+    EXPECT_EQ(undoSteps(), steps + 1);
+
+    for (const auto& key : returnAndEscape)
+    {
+        SCOPED_TRACE(key.getTextDescription());
+        gui_test::press_key(key);
+        gui_test::pump_for(100);
+        EXPECT_EQ(find_child<SectionSettings>(harness), settings);
+        EXPECT_TRUE(name.hasKeyboardFocus(false));
+        EXPECT_EQ(section({0}).name, "Chorus");
+        EXPECT_EQ(undoSteps(), steps + 1);
+    }
+
+    project.history.undo();
+    EXPECT_EQ(section({0}).name, "Verse");
+    EXPECT_EQ(name.getText(), "Verse");
+    EXPECT_EQ(undoSteps(), steps);
+}
+
 TEST_F(SongView, SectionSettingsCloseWithoutApplyingOnceTheTreeChanged)
 {
     auto* settings = openSectionSettings({200, band});

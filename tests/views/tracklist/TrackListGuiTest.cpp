@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -190,19 +191,72 @@ TEST_F(TrackListGui, ADragOfThreePixelsDoesNotMoveARow)
     EXPECT_EQ(project->history.getUndoStack().size(), 0u);
 }
 
-TEST_F(TrackListGui, TypingANameAndReturnIsOneUndoStep)
+// A name is the track's as it is typed, before the field is left: whatever saves or closes the
+// song next finds it there, even a key pressed before any message is handled. One visit of the
+// field is one undo step, however it ends.
+TEST_F(TrackListGui, ATypedNameIsTheTracksAtOnceAndOneVisitIsOneUndoStep)
+{
+    struct Case
+    {
+        const char* what;
+        std::optional<juce::KeyPress> leavingKey;
+    };
+    const std::vector<Case> cases{{"Return", juce::KeyPress(juce::KeyPress::returnKey)},
+                                  {"Escape", juce::KeyPress(juce::KeyPress::escapeKey)},
+                                  {"a click into another row's name", std::nullopt}};
+    auto& editor = harness.row(1).getNameEditor();
+    const auto name = [this] { return query<std::string>(project->song, track_name{202}); };
+    for (const auto& [what, leavingKey] : cases)
+    {
+        SCOPED_TRACE(what);
+        mouse.click(editor, editor.getLocalBounds().getCentre().toFloat());
+        gui_test::press_key(juce::KeyPress('a', juce::ModifierKeys::ctrlModifier, 0));
+        gui_test::type_text("Mel");
+        EXPECT_EQ(name(), "Mel");
+        gui_test::type_text("ody");
+        EXPECT_EQ(name(), "Melody");
+        EXPECT_EQ(project->history.getUndoStack().size(), 1u);
+
+        if (leavingKey)
+        {
+            gui_test::press_key(*leavingKey);
+        }
+        else
+        {
+            auto& other = harness.row(2).getNameEditor();
+            mouse.click(other, other.getLocalBounds().getCentre().toFloat());
+        }
+        // The field reports Return, Escape and the focus loss through its message queue.
+        EXPECT_TRUE(gui_test::pump_until([&] { return !editor.hasKeyboardFocus(true); }));
+        gui_test::pump_for(100);
+        EXPECT_EQ(name(), "Melody");
+        EXPECT_EQ(project->history.getUndoStack().size(), 1u);
+        project->history.undo();
+        EXPECT_EQ(name(), "Track 2");
+        EXPECT_EQ(editor.getText(), "Track 2");
+        project->history.clear();
+    }
+}
+
+// Two visits that type are two undo steps; a visit that only moves the caret adds none.
+TEST_F(TrackListGui, EachVisitThatTypesIsAStepOfItsOwn)
 {
     auto& editor = harness.row(1).getNameEditor();
-    mouse.click(editor, editor.getLocalBounds().getCentre().toFloat());
-    gui_test::press_key(juce::KeyPress('a', juce::ModifierKeys::ctrlModifier, 0));
-    gui_test::type_text("Melody");
-    gui_test::press_key(juce::KeyPress(juce::KeyPress::returnKey));
-    // The editor reports Return and the focus loss through its message queue.
-    EXPECT_TRUE(gui_test::pump_until([&] { return query<std::string>(project->song, track_name{202}) == "Melody"; }));
-    EXPECT_EQ(project->history.getUndoStack().size(), 1u);
-    EXPECT_FALSE(editor.hasKeyboardFocus(true));
+    const auto visit = [&](const std::vector<juce::KeyPress>& keys) {
+        mouse.click(editor, editor.getLocalBounds().getCentre().toFloat());
+        for (const auto& key : keys)
+            gui_test::press_key(key);
+        gui_test::press_key(juce::KeyPress(juce::KeyPress::returnKey));
+        EXPECT_TRUE(gui_test::pump_until([&] { return !editor.hasKeyboardFocus(true); }));
+    };
+    visit({juce::KeyPress(juce::KeyPress::homeKey), juce::KeyPress(juce::KeyPress::endKey)});
+    EXPECT_EQ(project->history.getUndoStack().size(), 0u);
+    visit({juce::KeyPress(juce::KeyPress::endKey), juce::KeyPress('!', {}, '!')});
+    visit({juce::KeyPress(juce::KeyPress::endKey), juce::KeyPress('?', {}, '?')});
+    EXPECT_EQ(query<std::string>(project->song, track_name{202}), "Track 2!?");
+    EXPECT_EQ(project->history.getUndoStack().size(), 2u);
     project->history.undo();
-    EXPECT_EQ(editor.getText(), "Track 2");
+    EXPECT_EQ(editor.getText(), "Track 2!");
 }
 
 TEST_F(TrackListGui, ARebuildKeepsANameBeingTypedAndRefreshesEverythingElse)

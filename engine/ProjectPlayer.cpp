@@ -100,14 +100,8 @@ void ProjectPlayer::advance(double elapsedMs)
 {
     now = platform::now_ms();
     beforePeriod(now);
-    endNotesOfAReplacedSong();
-    updatePlayRange();
-    bpmSource(bpm);
-    if (!playing)
-    {
-        endAllNotes(now);
+    if (!followSongAndTransport())
         return;
-    }
     if (timelineSet && timelineFallsBehindOrRunsAhead())
         timelineSet = false;
     // A period that starts the timeline covers one period from now, as every later one does,
@@ -124,21 +118,26 @@ void ProjectPlayer::advance(double elapsedMs)
 void ProjectPlayer::playStretch(double startMs, double endMs)
 {
     now = startMs;
-    endNotesOfAReplacedSong();
-    updatePlayRange();
-    bpmSource(bpm);
-    if (!playing)
-    {
-        endAllNotes(now);
-        return;
-    }
-    if (!followTempo())
+    if (!followSongAndTransport() || !followTempo())
         return;
     const auto periodStart = startWindow();
     // Every note due before the block's end, none due at it or after.
     const auto ticksLeft = std::ceil((endMs - timelineAt(cursor)) / msPerTick);
     const auto ticks = ticksLeft > 0.0 ? static_cast<std::int64_t>(ticksLeft) : std::int64_t{0};
     playPeriod(periodStart, MusicalTime{ticks});
+}
+
+// What every period does first, at now: a replaced song's notes end, the range and the tempo
+// are read, and a stopped player ends what sounds. Whether the period plays on.
+bool ProjectPlayer::followSongAndTransport()
+{
+    endNotesOfAReplacedSong();
+    updatePlayRange();
+    bpmSource(bpm);
+    if (playing)
+        return true;
+    endAllNotes(now);
+    return false;
 }
 
 void ProjectPlayer::endAllNotes(double timeMs)

@@ -106,6 +106,7 @@ protected:
 private:
     void endNotesOfAReplacedSong();
     void endNotesOfAReplacedSong(std::uint64_t replaced);
+    bool followSongAndTransport();
     bool followTempo();
     std::optional<MusicalTime> ticksOfPeriod(double elapsedMs);
     bool timelineFallsBehindOrRunsAhead() const;

@@ -17,8 +17,11 @@ export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tests/lsan.supp:print_sup
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/tsan.supp}
 
-jobs=$(nproc)
-# Tests labelled "serial" share the Track link's port or measure real time: they run alone.
+# The tests wait on timers, sockets and the X server for much of their time: two per core keep
+# the cores busy (on two cores, a quarter less time than one per core). Those that hold the Track
+# link's port take turns under its resource lock.
+jobs=$((2 * $(nproc)))
+# Tests labelled "serial" measure real time: they run alone.
 ctest --test-dir "$root/build/tsan" --output-on-failure -j "$jobs" -LE serial
 ctest --test-dir "$root/build/tsan" --output-on-failure -L serial
 # Tests labelled "gui" start an X server each (scripts/with-own-display.sh); the others that

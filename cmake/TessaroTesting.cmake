@@ -2,10 +2,11 @@
 # A GoogleTest executable whose tests CTest lists one by one. LIBS names the main too:
 # GTest::gtest_main for plain C++, tessaro_test_main where JUCE's message thread is needed.
 # USES_LINK_PORT: the tests start a Tessaro Main or a Track plugin on the Track link's fixed
-# port, so no two such tests may run at once.
-# REAL_TIME: the tests measure timing against the wall clock.
-# Both get the label "serial" instead of their own: ./test.sh runs those one at a time, after
-# the others, so that no other test shares the port or loads the machine meanwhile.
+# port, so no two such tests may run at once: they share a resource lock and run beside the
+# tests that take no port.
+# REAL_TIME: the tests measure timing against the wall clock. They get the label "serial"
+# instead of their own: ./test.sh runs those one at a time, after the others, so that no other
+# test loads the machine meanwhile. A program that does both names both.
 # LABELS gui: each test runs on an X server of its own (scripts/with-own-display.sh).
 #
 # The ThreadSanitizer build (TESSARO_SANITIZE=thread) runs only the headless tests of the code
@@ -58,7 +59,7 @@ function(tessaro_add_test target)
         list(APPEND properties RESOURCE_LOCK tessaro_link_port)
     endif()
     # A test carries one label: the generated test script cannot pass a list.
-    if(T_USES_LINK_PORT OR T_REAL_TIME)
+    if(T_REAL_TIME)
         set(label serial)
     elseif(T_LABELS)
         list(GET T_LABELS 0 label)

@@ -241,6 +241,15 @@ void SoundfontAudioSource::renderNextBlock(const juce::AudioSourceChannelInfo& i
         play(events.take());
 }
 
+void SoundfontAudioSource::cutSound()
+{
+    const juce::ScopedTryLock held{lock};
+    if (!held.isLocked())
+        return;
+    fluid_synth_all_sounds_off(synth.get(), -1);
+    effects.reset();
+}
+
 void SoundfontAudioSource::noteOn(int key, int velocity, double timeMs)
 {
     if (key < 0 || key > 127)

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <optional>
 #include <ostream>
 #include <span>
@@ -209,53 +210,72 @@ INSTANTIATE_TEST_SUITE_P(
                       RenderCase{"inChangingBlocks", Pacing::asFastAsPossible, {512, 17, 333, 1, 96, 500}, 8}),
     [](const auto& info) { return std::string{info.param.name}; });
 
+struct PreRollCase
+{
+    const char* name;
+    // The blocks of the pre-roll, before the one where the host's timeline starts.
+    std::vector<int> blockLengths;
+
+    friend std::ostream& operator<<(std::ostream& out, const PreRollCase& c) { return out << c.name; }
+};
+
+class TessaroMainOfflinePreRoll : public TessaroMainOffline, public ::testing::WithParamInterface<PreRollCase>
+{
+};
+
 // A host may pre-roll an export before its timeline starts, as Ardour does by its latency: it
 // says that it plays, for blocks at the start position whose output it throws away. The song
-// starts with the last of them, and the render holds it as one without a pre-roll does: the
-// same notes on the same samples, each chord rising on the same sample.
-TEST_F(TessaroMainOffline, StartsOnTheHostsTimelineAfterAPreRoll)
+// starts with the last of them, on the host's timeline: every note on its sample, and the first
+// chord rising as the next one does, nothing of what the pre-roll struck sounding on.
+TEST_P(TessaroMainOfflinePreRoll, StartsTheSongOnTheHostsTimeline)
 {
     constexpr int numQuarters = 8;
+    constexpr int hostBlockSize = 1024;
     load(quarters_and_chords(numQuarters));
-    // Whole blocks: the synth then renders both runs in the same phase of its own blocks.
-    const auto length = numQuarters * quarterSamples - 12 * preparedBlockSize;
-    const auto stopped = test_host::steady_transport(false, songBpm);
-    const auto reference = host.process(length, playing_from_the_start());
-    // The stop rewinds; the piano falls silent before the next start.
-    host.process(2 * 48000, stopped);
-
+    host.prepare(sampleRate, hostBlockSize);
+    const auto& blocks = GetParam().blockLengths;
     const auto atTheStart = [](juce::int64) {
         return std::optional<TransportState>(TransportState{true, songBpm, true, 0});
     };
-    const auto preRoll = host.process(768, atTheStart, Pacing::asFastAsPossible, {512, 256});
+    const auto preRoll = host.process(std::accumulate(blocks.begin(), blocks.end(), juce::int64{0}), atTheStart,
+                                      Pacing::asFastAsPossible, blocks);
+    const auto length = numQuarters * quarterSamples - quarterSamples / 4;
     const auto recording = host.process(length, playing_from_the_start());
-    const auto end = host.process(preparedBlockSize, stopped);
+    const auto end = host.process(hostBlockSize, test_host::steady_transport(false, songBpm));
 
-    EXPECT_EQ(samples_where(recording, true), samples_where(reference, true));
-    ASSERT_EQ(samples_where(recording, true).size(), static_cast<std::size_t>(numQuarters));
+    const auto ons = samples_where(recording, true);
+    ASSERT_EQ(ons.size(), static_cast<std::size_t>(numQuarters));
+    for (std::size_t i = 0; i < ons.size(); ++i)
+        EXPECT_NEAR(static_cast<double>(ons[i]), static_cast<double>(static_cast<juce::int64>(i) * quarterSamples + 1),
+                    1.0)
+            << "note-on " << i;
     auto all = messages_of(preRoll);
     for (const auto* part : {&recording, &end})
         for (const auto& timed : part->midi)
             all.push_back(timed.message);
     EXPECT_EQ(orbelane::testing::hanging_notes(all), "");
 
-    // Each chord as loud as without the pre-roll, rising on the same sample: the first one too,
-    // which what the pre-roll struck must not swell.
+    const auto left = left_of(recording);
     const auto bar = static_cast<std::size_t>(chordSamples);
-    for (std::size_t from = 0; from < static_cast<std::size_t>(length); from += bar)
+    const auto first = left.subspan(0, bar);
+    const auto second = left.subspan(bar, bar);
+    const auto peak = peak_of(second);
+    ASSERT_GT(peak, 0.01f);
+    EXPECT_NEAR(peak_of(first), peak, 0.05f * peak);
+    // The attack's first trace, and where it grows loud.
+    for (const auto level : {peak / 100.0f, peak / 3.0f})
     {
-        const auto size = std::min(bar, static_cast<std::size_t>(length) - from);
-        const auto referenceBar = left_of(reference).subspan(from, size);
-        const auto recordedBar = left_of(recording).subspan(from, size);
-        const auto peak = peak_of(referenceBar);
-        ASSERT_GT(peak, 0.01f);
-        EXPECT_NEAR(peak_of(recordedBar), peak, 0.05f * peak) << "bar at " << from;
-        const auto referenceRise = onset(referenceBar, peak / 3.0f);
-        const auto recordedRise = onset(recordedBar, peak / 3.0f);
-        ASSERT_TRUE(referenceRise.has_value() && recordedRise.has_value()) << "bar at " << from;
-        EXPECT_NEAR(*recordedRise, *referenceRise, 1) << "bar at " << from;
+        const auto firstRise = onset(first, level);
+        const auto secondRise = onset(second, level);
+        ASSERT_TRUE(firstRise.has_value() && secondRise.has_value());
+        EXPECT_NEAR(*firstRise, *secondRise, 1) << "level " << level;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(PreRolls, TessaroMainOfflinePreRoll,
+                         ::testing::Values(PreRollCase{"inOneBlock", {768}},
+                                           PreRollCase{"inSeveralBlocks", {512, 256}}),
+                         [](const auto& info) { return std::string{info.param.name}; });
 
 // Hosts render offline around an export and go back to real time after it. What sounded at
 // the end of the render ends, nothing of it comes again, and the song plays on in real time

@@ -249,8 +249,9 @@ void SoundfontAudioSource::cutSound()
     fluid_synth_all_sounds_off(synth.get(), -1);
     // The synth ends voices only as it renders: one block of its own, thrown away, ends them
     // before a note-on of the same key could keep them sounding, and keeps its blocks' phase.
-    fluid_synth_write_float(synth.get(), fluid_synth_get_internal_bufsize(synth.get()), voiceOutput.getWritePointer(0), 0,
-                            1, voiceOutput.getWritePointer(1), 0, 1);
+    const auto synthBlock = fluid_synth_get_internal_bufsize(synth.get());
+    fluid_synth_write_float(synth.get(), synthBlock, voiceOutput.getWritePointer(0), 0, 1,
+                            voiceOutput.getWritePointer(1), 0, 1);
     effects.reset();
 }
 

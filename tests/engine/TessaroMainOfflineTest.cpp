@@ -277,6 +277,32 @@ INSTANTIATE_TEST_SUITE_P(PreRolls, TessaroMainOfflinePreRoll,
                                            PreRollCase{"inSeveralBlocks", {512, 256}}),
                          [](const auto& info) { return std::string{info.param.name}; });
 
+// A host whose position stands still while it plays is not pre-rolling for ever: after a
+// second the song plays on from its start, each note once.
+TEST_F(TessaroMainOffline, PlaysForAHostWhosePositionStandsStill)
+{
+    load(quarters_and_chords(8));
+    const auto standingStill = [](juce::int64) {
+        return std::optional<TransportState>(TransportState{true, songBpm, true, 0});
+    };
+    const auto recording = host.process(2 * 48000, standingStill);
+    const auto stop = host.process(preparedBlockSize, test_host::steady_transport(false, songBpm));
+
+    std::vector<juce::int64> afterASecond;
+    for (const auto sample : samples_where(recording, true))
+        if (sample >= 48000 - preparedBlockSize)
+            afterASecond.push_back(sample);
+    // The last restart falls on the block that starts within a block of the second.
+    ASSERT_EQ(afterASecond.size(), 3u) << ::testing::PrintToString(afterASecond);
+    EXPECT_LE(afterASecond[0], 48000 + preparedBlockSize);
+    for (std::size_t i = 1; i < afterASecond.size(); ++i)
+        EXPECT_NEAR(static_cast<double>(afterASecond[i] - afterASecond[i - 1]), static_cast<double>(quarterSamples), 1.0);
+    auto all = messages_of(recording);
+    for (const auto& timed : stop.midi)
+        all.push_back(timed.message);
+    EXPECT_EQ(orbelane::testing::hanging_notes(all), "");
+}
+
 // Hosts render offline around an export and go back to real time after it. What sounded at
 // the end of the render ends, nothing of it comes again, and the song plays on in real time
 // from where the render left it.

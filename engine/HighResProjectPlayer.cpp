@@ -48,6 +48,13 @@ void HighResProjectPlayer::playOfflineBlock(double nowMs, double startMs, double
     playStretch(startMs, endMs);
 }
 
+void HighResProjectPlayer::restartOffline(MusicalTime from, double startMs)
+{
+    const std::scoped_lock lock{periodLock};
+    endAllNotesOfAnotherTimeline(startMs);
+    position = from;
+}
+
 void HighResProjectPlayer::returnToRealTime(double nowMs)
 {
     const std::scoped_lock lock{periodLock};

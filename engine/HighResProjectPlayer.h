@@ -33,6 +33,9 @@ public:
     // over from the timer: the notes sounding then end at nowMs (the wall clock) and the song
     // takes up from its position at startMs. Waits at most for a timer period in progress.
     void playOfflineBlock(double nowMs, double startMs, double endMs);
+    // The audio thread, offline: the song starts again from `from` at startMs, and what the
+    // blocks before played ends there, as on another timeline.
+    void restartOffline(MusicalTime from, double startMs);
     // The audio thread, back in real time: the notes of the offline render end at nowMs (the
     // wall clock), and the timer's next period takes the song up from its position.
     void returnToRealTime(double nowMs);

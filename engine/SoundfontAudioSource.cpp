@@ -241,6 +241,20 @@ void SoundfontAudioSource::renderNextBlock(const juce::AudioSourceChannelInfo& i
         play(events.take());
 }
 
+void SoundfontAudioSource::cutSound()
+{
+    const juce::ScopedTryLock held{lock};
+    if (!held.isLocked())
+        return;
+    fluid_synth_all_sounds_off(synth.get(), -1);
+    // The synth ends voices only as it renders: one block of its own, thrown away, ends them
+    // before a note-on of the same key could keep them sounding, and keeps its blocks' phase.
+    const auto synthBlock = fluid_synth_get_internal_bufsize(synth.get());
+    fluid_synth_write_float(synth.get(), synthBlock, voiceOutput.getWritePointer(0), 0, 1,
+                            voiceOutput.getWritePointer(1), 0, 1);
+    effects.reset();
+}
+
 void SoundfontAudioSource::noteOn(int key, int velocity, double timeMs)
 {
     if (key < 0 || key > 127)

@@ -37,6 +37,10 @@ public:
     // sample. Silent while a SoundFont loads or before the first prepare with a sample rate.
     // Never waits and never allocates.
     void renderNextBlock(const juce::AudioSourceChannelInfo& info, const orbelane::music::BlockWindow& block);
+    // Audio thread, before a block: every voice and the effects' tails fall silent at once.
+    // The notes' own events still come, so a key is held as before. Never waits and never
+    // allocates.
+    void cutSound();
 
     // Any thread but the audio thread; time dueNow means now. Keys outside 0..127 are
     // ignored; velocities are limited to 0..127, and 0 ends the note. Every note plays on one

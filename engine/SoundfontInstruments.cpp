@@ -71,6 +71,11 @@ void SoundfontInstruments::renderNextBlock(const juce::AudioSourceChannelInfo& i
     sources.renderNextBlock(info, block);
 }
 
+void SoundfontInstruments::cutSound()
+{
+    sources.cutSound();
+}
+
 void SoundfontInstruments::syncWith(const std::set<std::string>& inUse)
 {
     const std::scoped_lock lock{syncing};

@@ -61,6 +61,8 @@ public:
     void release();
     // Audio thread: replaces the region with the sum of the loaded instruments.
     void renderNextBlock(const juce::AudioSourceChannelInfo& info, const BlockWindow& block);
+    // Audio thread, before a block: every instrument falls silent at once.
+    void cutSound();
 
 private:
     void syncWith(const std::set<std::string>& inUse);

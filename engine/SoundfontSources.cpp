@@ -74,6 +74,13 @@ void SoundfontSources::renderNextBlock(const juce::AudioSourceChannelInfo& info,
     rendering = nullptr;
 }
 
+void SoundfontSources::cutSound()
+{
+    for (auto* source : *enterRendering())
+        source->cutSound();
+    rendering = nullptr;
+}
+
 std::unique_ptr<const SoundfontSources::RenderList> SoundfontSources::publish(const Table& sources)
 {
     auto next = std::make_unique<RenderList>();

@@ -41,6 +41,8 @@ public:
 
     // Audio thread: replaces the region with the sum of all sources. Never waits.
     void renderNextBlock(const juce::AudioSourceChannelInfo& info, const BlockWindow& block);
+    // Audio thread, before a block: every source falls silent at once.
+    void cutSound();
 
 private:
     using Table = std::map<std::string, std::unique_ptr<SoundfontAudioSource>>;

@@ -138,6 +138,7 @@ void TessaroMainAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, j
         renderOffline(buffer, midiMessages, nowMs);
         return;
     }
+    preRoll.reset();
     if (player.isOffline())
         player.returnToRealTime(nowMs);
     // One window for both outputs, so the MIDI and the SoundFonts sound a note at one moment.
@@ -153,11 +154,31 @@ void TessaroMainAudioProcessor::renderOffline(juce::AudioBuffer<float>& buffer, 
                                               double nowMs)
 {
     const auto block = offlineClock.nextBlock(nowMs, buffer.getNumSamples(), getSampleRate(), !player.isOffline());
+    followHostPreRoll(block);
     // A note due at the very end of the block starts the next one: its time and the block's
     // end are sums of different roundings, which must not put it a block early.
     player.playOfflineBlock(nowMs, block.startMs, block.endMs - block.msPerSample / 4.0);
     midiOut.drainIntoBlock(midiMessages, block, MidiOutputQueue::Busy::wait);
     renderSoundfonts(buffer, block);
+}
+
+// A DAW may pre-roll an export by its latency: a song that started with the pre-roll would
+// sound that much early in the exported file, its first attack cut off.
+void TessaroMainAudioProcessor::followHostPreRoll(const BlockWindow& block)
+{
+    if (hostStartedThisBlock && blockHostSample)
+        preRoll = PreRoll{*blockHostSample, player.position.load(), 0};
+    else if (!preRoll || blockHostSample != preRoll->hostSample || !player.playing
+             || preRoll->samplesSoFar >= static_cast<juce::int64>(longestPreRollSeconds * getSampleRate()))
+        preRoll.reset();
+    else
+    {
+        // What the pre-roll struck would ring on under the song's true start.
+        outputs.soundfonts.cutSound();
+        player.restartOffline(preRoll->songPosition, block.startMs);
+    }
+    if (preRoll)
+        preRoll->samplesSoFar += block.numSamples;
 }
 
 void TessaroMainAudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -179,6 +200,8 @@ void TessaroMainAudioProcessor::renderSoundfonts(juce::AudioBuffer<float>& buffe
 
 void TessaroMainAudioProcessor::syncWithHostTransport()
 {
+    hostStartedThisBlock = false;
+    blockHostSample.reset();
     auto* const playHead = getPlayHead();
     if (playHead == nullptr)
         return;
@@ -187,12 +210,17 @@ void TessaroMainAudioProcessor::syncWithHostTransport()
         return;
     const auto isPlaying = position->getIsPlaying();
     const auto wasPlaying = hostWasPlaying.load();
+    if (const auto sample = position->getTimeInSamples())
+        blockHostSample = *sample;
     const auto afterSilence = waitingForTheHost.exchange(false);
     if (linkTransportToHost)
     {
         // A host that plays on after a silence takes the player on from where it stopped.
         if (isPlaying && (!wasPlaying || afterSilence))
+        {
             player.playing = true;
+            hostStartedThisBlock = true;
+        }
         if (!isPlaying && wasPlaying)
         {
             player.playing = false;

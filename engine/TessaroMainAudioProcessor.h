@@ -157,6 +157,9 @@ private:
     // Unlinked: the first block after a deactivation takes the paused player on.
     void resumeWhatADeactivationPaused();
     void renderOffline(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages, double nowMs);
+    // Offline, before the block is played: the song starts again with a block of the host's
+    // pre-roll.
+    void followHostPreRoll(const orbelane::music::BlockWindow& block);
     // Replaces the buffer with the sound of the SoundFont instruments for a block ending now.
     void renderSoundfonts(juce::AudioBuffer<float>& buffer, const orbelane::music::BlockWindow& block);
     void readState(std::string_view text, Restore& restore);
@@ -174,6 +177,21 @@ private:
     EditorFactory makeEditor;
     // The audio thread's own.
     orbelane::music::OfflineClock offlineClock;
+    // A host may pre-roll before its timeline starts: it says that it plays, for some blocks
+    // whose output it throws away, each at the position where it starts. The song lines up
+    // with the host's timeline when it starts with the last of them. A position that stands
+    // still longer than longestPreRollSeconds is no pre-roll: such a host still hears the song.
+    struct PreRoll
+    {
+        juce::int64 hostSample = 0;
+        orbelane::music::MusicalTime songPosition;
+        juce::int64 samplesSoFar = 0;
+    };
+    static constexpr double longestPreRollSeconds = 1.0;
+    std::optional<PreRoll> preRoll;
+    // What the host said of the current block: its position, and whether it started playing.
+    std::optional<juce::int64> blockHostSample;
+    bool hostStartedThisBlock = false;
     orbelane::Guarded<std::optional<Restore>> pendingRestore;
     std::atomic<std::uint64_t> restoresRead{0};
     std::shared_ptr<Lifetime> lifetime = std::make_shared<Lifetime>();

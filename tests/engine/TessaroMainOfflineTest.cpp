@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <optional>
 #include <ostream>
 #include <span>
@@ -208,6 +209,99 @@ INSTANTIATE_TEST_SUITE_P(
                       RenderCase{"inOddBlocks", Pacing::asFastAsPossible, {441}, 8},
                       RenderCase{"inChangingBlocks", Pacing::asFastAsPossible, {512, 17, 333, 1, 96, 500}, 8}),
     [](const auto& info) { return std::string{info.param.name}; });
+
+struct PreRollCase
+{
+    const char* name;
+    // The blocks of the pre-roll, before the one where the host's timeline starts.
+    std::vector<int> blockLengths;
+
+    friend std::ostream& operator<<(std::ostream& out, const PreRollCase& c) { return out << c.name; }
+};
+
+class TessaroMainOfflinePreRoll : public TessaroMainOffline, public ::testing::WithParamInterface<PreRollCase>
+{
+};
+
+// A host may pre-roll an export before its timeline starts, as Ardour does by its latency: it
+// says that it plays, for blocks at the start position whose output it throws away. The song
+// starts with the last of them, on the host's timeline: every note on its sample, and the first
+// chord rising as the next one does, nothing of what the pre-roll struck sounding on.
+TEST_P(TessaroMainOfflinePreRoll, StartsTheSongOnTheHostsTimeline)
+{
+    constexpr int numQuarters = 8;
+    constexpr int hostBlockSize = 1024;
+    load(quarters_and_chords(numQuarters));
+    host.prepare(sampleRate, hostBlockSize);
+    const auto& blocks = GetParam().blockLengths;
+    const auto atTheStart = [](juce::int64) {
+        return std::optional<TransportState>(TransportState{true, songBpm, true, 0});
+    };
+    const auto preRoll = host.process(std::accumulate(blocks.begin(), blocks.end(), juce::int64{0}), atTheStart,
+                                      Pacing::asFastAsPossible, blocks);
+    const auto length = numQuarters * quarterSamples - quarterSamples / 4;
+    const auto recording = host.process(length, playing_from_the_start());
+    const auto end = host.process(hostBlockSize, test_host::steady_transport(false, songBpm));
+
+    const auto ons = samples_where(recording, true);
+    ASSERT_EQ(ons.size(), static_cast<std::size_t>(numQuarters));
+    for (std::size_t i = 0; i < ons.size(); ++i)
+        EXPECT_NEAR(static_cast<double>(ons[i]), static_cast<double>(static_cast<juce::int64>(i) * quarterSamples + 1),
+                    1.0)
+            << "note-on " << i;
+    auto all = messages_of(preRoll);
+    for (const auto* part : {&recording, &end})
+        for (const auto& timed : part->midi)
+            all.push_back(timed.message);
+    EXPECT_EQ(orbelane::testing::hanging_notes(all), "");
+
+    const auto left = left_of(recording);
+    const auto bar = static_cast<std::size_t>(chordSamples);
+    const auto first = left.subspan(0, bar);
+    const auto second = left.subspan(bar, bar);
+    const auto peak = peak_of(second);
+    ASSERT_GT(peak, 0.01f);
+    EXPECT_NEAR(peak_of(first), peak, 0.05f * peak);
+    // The attack's first trace, and where it grows loud.
+    for (const auto level : {peak / 100.0f, peak / 3.0f})
+    {
+        const auto firstRise = onset(first, level);
+        const auto secondRise = onset(second, level);
+        ASSERT_TRUE(firstRise.has_value() && secondRise.has_value());
+        EXPECT_NEAR(*firstRise, *secondRise, 1) << "level " << level;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(PreRolls, TessaroMainOfflinePreRoll,
+                         ::testing::Values(PreRollCase{"inOneBlock", {768}},
+                                           PreRollCase{"inSeveralBlocks", {512, 256}}),
+                         [](const auto& info) { return std::string{info.param.name}; });
+
+// A host whose position stands still while it plays is not pre-rolling for ever: after a
+// second the song plays on from its start, each note once.
+TEST_F(TessaroMainOffline, PlaysForAHostWhosePositionStandsStill)
+{
+    load(quarters_and_chords(8));
+    const auto standingStill = [](juce::int64) {
+        return std::optional<TransportState>(TransportState{true, songBpm, true, 0});
+    };
+    const auto recording = host.process(2 * 48000, standingStill);
+    const auto stop = host.process(preparedBlockSize, test_host::steady_transport(false, songBpm));
+
+    std::vector<juce::int64> afterASecond;
+    for (const auto sample : samples_where(recording, true))
+        if (sample >= 48000 - preparedBlockSize)
+            afterASecond.push_back(sample);
+    // The last restart falls on the block that starts within a block of the second.
+    ASSERT_EQ(afterASecond.size(), 3u) << ::testing::PrintToString(afterASecond);
+    EXPECT_LE(afterASecond[0], 48000 + preparedBlockSize);
+    for (std::size_t i = 1; i < afterASecond.size(); ++i)
+        EXPECT_NEAR(static_cast<double>(afterASecond[i] - afterASecond[i - 1]), static_cast<double>(quarterSamples), 1.0);
+    auto all = messages_of(recording);
+    for (const auto& timed : stop.midi)
+        all.push_back(timed.message);
+    EXPECT_EQ(orbelane::testing::hanging_notes(all), "");
+}
 
 // Hosts render offline around an export and go back to real time after it. What sounded at
 // the end of the render ends, nothing of it comes again, and the song plays on in real time

@@ -36,15 +36,20 @@ void HighResProjectPlayer::hiResTimerCallback()
     lastTickMs = tickMs;
 }
 
-void HighResProjectPlayer::playOfflineBlock(double nowMs, double startMs, double endMs)
+bool HighResProjectPlayer::takeOverFromTheTimer(double nowMs)
 {
     const std::scoped_lock lock{periodLock};
-    if (!offline)
-    {
-        endAllNotes(nowMs);
-        offline = true;
-        switchedTimeline(true);
-    }
+    if (offline)
+        return false;
+    endAllNotes(nowMs);
+    offline = true;
+    switchedTimeline(true);
+    return true;
+}
+
+void HighResProjectPlayer::playOfflineBlock(double startMs, double endMs)
+{
+    const std::scoped_lock lock{periodLock};
     playStretch(startMs, endMs);
 }
 

@@ -28,11 +28,15 @@ public:
 
     void hiResTimerCallback() override;
 
-    // The audio thread, while the host renders offline: plays exactly the stretch of the song
-    // that the block from startMs to endMs stands for. The first such block takes the timeline
-    // over from the timer: the notes sounding then end at nowMs (the wall clock) and the song
-    // takes up from its position at startMs. Waits at most for a timer period in progress.
-    void playOfflineBlock(double nowMs, double startMs, double endMs);
+    // The audio thread, at each block of an offline render and before anything of the block
+    // can start the player: the first such block takes the timeline over from the timer, so
+    // that no timer period plays a stretch of the render on the wall clock. The notes sounding
+    // then end at nowMs (the wall clock). Whether this block took it over. Waits at most for a
+    // timer period in progress.
+    bool takeOverFromTheTimer(double nowMs);
+    // The audio thread, once it took the timeline over: plays exactly the stretch of the song
+    // that the block from startMs to endMs stands for, the song taking up from its position.
+    void playOfflineBlock(double startMs, double endMs);
     // The audio thread, offline: the song starts again from `from` at startMs, and what the
     // blocks before played ends there, as on another timeline.
     void restartOffline(MusicalTime from, double startMs);

@@ -126,16 +126,21 @@ void TessaroMainAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, j
     const juce::ScopedNoDenormals noDenormals;
     lastBlockSteadyMs = orbelane::platform::steady_now_ms();
     const auto nowMs = orbelane::platform::now_ms();
-    syncWithHostTransport();
-    resumeWhatADeactivationPaused();
     const auto numSamples = buffer.getNumSamples();
     const auto sampleRate = getSampleRate();
+    const auto renders = sampleRate > 0.0 && numSamples > 0;
+    // Before the host's start can set the player playing, which the timer would otherwise
+    // take up on the wall clock for a period.
+    const auto offline = isNonRealtime();
+    const auto renderStarts = offline && renders && player.takeOverFromTheTimer(nowMs);
+    syncWithHostTransport();
+    resumeWhatADeactivationPaused();
     buffer.clear();
-    if (!(sampleRate > 0.0) || numSamples <= 0)
+    if (!renders)
         return;
-    if (isNonRealtime())
+    if (offline)
     {
-        renderOffline(buffer, midiMessages, nowMs);
+        renderOffline(buffer, midiMessages, nowMs, renderStarts);
         return;
     }
     preRoll.reset();
@@ -151,13 +156,13 @@ void TessaroMainAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, j
 // block plays its own stretch of the song and drains what falls due in it, so every note lands
 // on its sample at any speed and any block size.
 void TessaroMainAudioProcessor::renderOffline(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages,
-                                              double nowMs)
+                                              double nowMs, bool renderStarts)
 {
-    const auto block = offlineClock.nextBlock(nowMs, buffer.getNumSamples(), getSampleRate(), !player.isOffline());
+    const auto block = offlineClock.nextBlock(nowMs, buffer.getNumSamples(), getSampleRate(), renderStarts);
     followHostPreRoll(block);
     // A note due at the very end of the block starts the next one: its time and the block's
     // end are sums of different roundings, which must not put it a block early.
-    player.playOfflineBlock(nowMs, block.startMs, block.endMs - block.msPerSample / 4.0);
+    player.playOfflineBlock(block.startMs, block.endMs - block.msPerSample / 4.0);
     midiOut.drainIntoBlock(midiMessages, block, MidiOutputQueue::Busy::wait);
     renderSoundfonts(buffer, block);
 }

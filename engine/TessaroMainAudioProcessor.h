@@ -156,7 +156,9 @@ private:
     void connectTransport();
     // Unlinked: the first block after a deactivation takes the paused player on.
     void resumeWhatADeactivationPaused();
-    void renderOffline(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages, double nowMs);
+    // renderStarts: the first block of a render, where its time starts from the wall clock.
+    void renderOffline(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages, double nowMs,
+                       bool renderStarts);
     // Offline, before the block is played: the song starts again with a block of the host's
     // pre-roll.
     void followHostPreRoll(const orbelane::music::BlockWindow& block);

@@ -11,9 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <span>
 #include <thread>
+#include <utility>
 
 namespace orbelane::music
 {
@@ -28,6 +30,8 @@ class FakePlayHead : public juce::AudioPlayHead
 public:
     juce::Optional<PositionInfo> getPosition() const override
     {
+        if (onAsked)
+            onAsked();
         if (!hasPosition)
             return {};
         PositionInfo info;
@@ -40,6 +44,8 @@ public:
     bool hasPosition = true;
     bool playing = false;
     std::optional<double> bpm = 60.0;
+    // Runs whenever the processor asks, as another thread of the plugin could at that moment.
+    std::function<void()> onAsked;
 };
 
 class TessaroMainProcessor : public ::testing::Test
@@ -335,6 +341,44 @@ TEST_F(TessaroMainOnManualClock, ThePianoSoundsInTimeWithTheMidiOutput)
     // FluidSynth starts a note at the next step of its own 64-sample grid.
     EXPECT_GE(*sounding, midi.front().first - 1);
     EXPECT_LT(*sounding, midi.front().first + 64);
+}
+
+// The timer's period may fall in the first block of an offline render, while the block asks
+// the host where it stands: the render's time is the block's own from then on, and the song
+// starts on the render's first sample, its first note whole.
+TEST_F(TessaroMainOnManualClock, ATimerPeriodInTheFirstOfflineBlockPlaysNothingOfTheRender)
+{
+    processor.linkTransportToHost = false;
+    playHead.bpm = 120.0;
+    processor.project.replaceSong(testing::quarter_note_song("direct_midi_out", 4));
+    processor.player.playing = true;
+    processor.setNonRealtime(true);
+    auto periodDue = true;
+    playHead.onAsked = [&] {
+        if (!std::exchange(periodDue, false))
+            return;
+        clock.now += 5.0;
+        processor.player.hiResTimerCallback();
+    };
+
+    std::vector<std::pair<juce::int64, juce::MidiMessage>> midi;
+    juce::AudioBuffer<float> audio(2, blockSize);
+    for (auto block = 0; block < 100; ++block)
+    {
+        juce::MidiBuffer events;
+        processor.processBlock(audio, events);
+        for (const auto event : events)
+            midi.emplace_back(block * blockSize + event.samplePosition, event.getMessage());
+    }
+
+    // Two eighth notes a quarter apart at 120 bpm: on at 0 and 0.5 s, off at 0.25 and 0.75 s.
+    const std::vector<std::pair<juce::int64, bool>> expected{{0, true}, {12000, false}, {24000, true}, {36000, false}};
+    ASSERT_EQ(midi.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+    {
+        EXPECT_NEAR(static_cast<double>(midi[i].first), static_cast<double>(expected[i].first), 1.0) << "event " << i;
+        EXPECT_EQ(midi[i].second.isNoteOn(), expected[i].second) << "event " << i;
+    }
 }
 
 TEST_F(TessaroMainOnManualClock, DirectMidiNotesLandWhereTheirTimeStampsPutThem)

@@ -29,19 +29,6 @@ struct PlayingHead : juce::AudioPlayHead
     }
 };
 
-// The quarter notes of one track on the direct MIDI output and of another on the piano.
-Song quarter_notes_on_midi_and_piano()
-{
-    auto song = testing::quarter_note_song("direct_midi_out");
-    auto piano = song.tracks.front();
-    piano.id = next_unique_id();
-    piano.settings.instrument = "built_in_grand_piano";
-    auto& clips = std::get<Clips>(song.sections.front().children);
-    clips.clipByTrack[piano.id] = clips.clipByTrack.begin()->second;
-    song.tracks.push_back(piano);
-    return song;
-}
-
 TEST(TessaroMainAudioThread, TheCountSeesAnAllocation)
 {
     const orbelane::testing::AllocationCount count;
@@ -60,7 +47,7 @@ TEST(TessaroMainAudioThread, ProcessBlockAllocatesNothingWhilePianoAndMidiPlay)
     processor.setPlayHead(&playHead);
     processor.setRateAndBufferSizeDetails(sampleRate, blockSize);
     processor.prepareToPlay(sampleRate, blockSize);
-    processor.project.replaceSong(quarter_notes_on_midi_and_piano());
+    processor.project.replaceSong(testing::quarter_notes_on_midi_and_piano());
 
     juce::AudioBuffer<float> audio(2, blockSize);
     juce::MidiBuffer midi;
@@ -98,7 +85,7 @@ TEST(TessaroMainAudioThread, AnOfflineBlockAllocatesNothingOnceTheSongsTracksAre
     processor.setNonRealtime(true);
     processor.setRateAndBufferSizeDetails(sampleRate, blockSize);
     processor.prepareToPlay(sampleRate, blockSize);
-    processor.project.replaceSong(quarter_notes_on_midi_and_piano());
+    processor.project.replaceSong(testing::quarter_notes_on_midi_and_piano());
 
     juce::AudioBuffer<float> audio(2, blockSize);
     juce::MidiBuffer midi;
@@ -134,7 +121,7 @@ TEST(TessaroMainPlayer, APeriodAllocatesNothingOnceTheSongsTracksAreKnown)
     processor.player.stopTimer();
     processor.setRateAndBufferSizeDetails(sampleRate, blockSize);
     processor.prepareToPlay(sampleRate, blockSize);
-    auto song = quarter_notes_on_midi_and_piano();
+    auto song = testing::quarter_notes_on_midi_and_piano();
     auto& clips = std::get<Clips>(song.sections.front().children);
     song.chord_track.instrument = "built_in_grand_piano";
     clips.chords.push_back({{0, {4, 7}}, durations::four_whole_notes,

@@ -37,6 +37,20 @@ inline Song quarter_note_song(const std::string& instrument, int numNotes = 16, 
     return song;
 }
 
+// The quarter notes of quarter_note_song on the direct MIDI output, and the same notes on a
+// second track that plays the built-in piano.
+inline Song quarter_notes_on_midi_and_piano(int numNotes = 16)
+{
+    auto song = quarter_note_song("direct_midi_out", numNotes);
+    auto piano = song.tracks.front();
+    piano.id = next_unique_id();
+    piano.settings.instrument = built_in_piano_instrument;
+    auto& clips = std::get<Clips>(song.sections.front().children);
+    clips.clipByTrack[piano.id] = clips.clipByTrack.begin()->second;
+    song.tracks.push_back(piano);
+    return song;
+}
+
 // One note on instrument at the start of a song that lasts two whole notes longer.
 inline Song single_note_song(const std::string& instrument, int pitch, MusicalTime length)
 {

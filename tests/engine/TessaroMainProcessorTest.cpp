@@ -322,14 +322,7 @@ protected:
 TEST_F(TessaroMainOnManualClock, ThePianoSoundsInTimeWithTheMidiOutput)
 {
     playHead.playing = true;
-    auto song = testing::quarter_note_song("direct_midi_out", 1);
-    auto piano = song.tracks.front();
-    piano.id = next_unique_id();
-    piano.settings.instrument = "built_in_grand_piano";
-    auto& clips = std::get<Clips>(song.sections.front().children);
-    clips.clipByTrack[piano.id] = clips.clipByTrack.begin()->second;
-    song.tracks.push_back(piano);
-    processor.project.replaceSong(song);
+    processor.project.replaceSong(testing::quarter_notes_on_midi_and_piano(1));
 
     std::vector<float> left;
     const auto midi = run(300, &left);

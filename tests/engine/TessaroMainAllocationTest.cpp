@@ -18,17 +18,6 @@ namespace
 // Every test here starts a Tessaro Main, which serves the Track link's port.
 [[maybe_unused]] const auto* const linkPortLock = orbelane::testing::add_port_lock_environment(9010);
 
-struct PlayingHead : juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying(true);
-        info.setBpm(120.0);
-        return info;
-    }
-};
-
 TEST(TessaroMainAudioThread, TheCountSeesAnAllocation)
 {
     const orbelane::testing::AllocationCount count;
@@ -41,7 +30,7 @@ TEST(TessaroMainAudioThread, ProcessBlockAllocatesNothingWhilePianoAndMidiPlay)
     constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 480; // 10 ms
     testing::ManualClock clock;
-    PlayingHead playHead;
+    testing::PlayingHead playHead;
     TessaroMainAudioProcessor processor;
     processor.player.stopTimer();
     processor.setPlayHead(&playHead);
@@ -79,7 +68,7 @@ TEST(TessaroMainAudioThread, AnOfflineBlockAllocatesNothingOnceTheSongsTracksAre
 {
     constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 512;
-    PlayingHead playHead;
+    testing::PlayingHead playHead;
     TessaroMainAudioProcessor processor;
     processor.setPlayHead(&playHead);
     processor.setNonRealtime(true);

@@ -4,9 +4,11 @@
 #include "model/Song.h"
 #include "model/SongJson.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -36,6 +38,20 @@ inline Song quarter_note_song(const std::string& instrument, int numNotes = 16, 
     song.sections.push_back(std::move(section));
     return song;
 }
+
+// A host's transport at 120 bpm, playing until a test stops it from any thread.
+struct PlayingHead : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying(playing);
+        info.setBpm(120.0);
+        return info;
+    }
+
+    std::atomic<bool> playing{true};
+};
 
 // The quarter notes of quarter_note_song on the direct MIDI output, and the same notes on a
 // second track that plays the built-in piano.

@@ -240,19 +240,6 @@ TEST_F(TessaroMainThreads, AMessageThreadWaitingForTheHostNeitherDeadlocksNorLos
     EXPECT_EQ(window.callsOnOtherThreads, 0);
 }
 
-struct PlayingHead : juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying(playing);
-        info.setBpm(120.0);
-        return info;
-    }
-
-    std::atomic<bool> playing{true};
-};
-
 // A host's audio thread that renders offline and goes back to real time again and again while
 // the player's timer runs and the user moves the position: the timeline changes hands without a
 // race, and when the host stops no key of the direct MIDI output is left on.
@@ -260,7 +247,7 @@ TEST_F(TessaroMainThreads, OfflineAndRealTimeBlocksTakeTurnsWithTheTimer)
 {
     constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 480;
-    PlayingHead playHead;
+    testing::PlayingHead playHead;
     processor.setPlayHead(&playHead);
     processor.setRateAndBufferSizeDetails(sampleRate, blockSize);
     processor.prepareToPlay(sampleRate, blockSize);

@@ -28,11 +28,11 @@ void HighResProjectPlayer::hiResTimerCallback()
         platform::run_this_thread_ahead_of_ordinary_work(timerPriority);
     }
     const auto tickMs = platform::now_ms();
-    {
-        const std::scoped_lock lock{periodLock};
-        if (!offline)
-            advance(tickMs - lastTickMs);
-    }
+    const std::unique_lock lock{periodLock, std::try_to_lock};
+    if (!lock.owns_lock())
+        return;
+    if (!offline)
+        advance(tickMs - lastTickMs);
     lastTickMs = tickMs;
 }
 
@@ -62,8 +62,8 @@ void HighResProjectPlayer::restartOffline(MusicalTime from, double startMs)
 
 void HighResProjectPlayer::returnToRealTime(double nowMs)
 {
-    const std::scoped_lock lock{periodLock};
-    if (!offline)
+    const std::unique_lock lock{periodLock, std::try_to_lock};
+    if (!lock.owns_lock() || !offline)
         return;
     endAllNotesOfAnotherTimeline(nowMs);
     switchedTimeline(false);

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "engine/ProjectPlayer.h"
-#include "engine/SpinLock.h"
 
 #include <juce_core/juce_core.h>
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 
 namespace orbelane::music
 {
@@ -19,13 +19,16 @@ public:
     static constexpr int periodMs = 17;
     // The timer thread's real-time priority where the system grants one: above every ordinary
     // thread, since a period starved by other work hands its notes out late, and below the
-    // hosts' audio threads, which must never wait for it.
+    // hosts' audio threads in real time. Nothing waits for the timer then; an offline block
+    // may, for one period at most.
     static constexpr int timerPriority = 10;
 
     explicit HighResProjectPlayer(Project& project);
     // Stops the timer before anything the timer thread touches goes away.
     ~HighResProjectPlayer() override;
 
+    // Never waits: a period that finds an offline block or a switch of timelines at work is
+    // skipped, and the next one covers its time.
     void hiResTimerCallback() override;
 
     // The audio thread, at each block of an offline render and before anything of the block
@@ -41,7 +44,8 @@ public:
     // blocks before played ends there, as on another timeline.
     void restartOffline(MusicalTime from, double startMs);
     // The audio thread, back in real time: the notes of the offline render end at nowMs (the
-    // wall clock), and the timer's next period takes the song up from its position.
+    // wall clock), and the timer's next period takes the song up from its position. Never
+    // waits: while a timer period is at work it leaves the switch to the next block.
     void returnToRealTime(double nowMs);
     bool isOffline() const { return offline; }
 
@@ -54,7 +58,9 @@ private:
     bool priorityAsked = false;
     // Whose the timeline is: the timer's, or the audio thread's while offline.
     std::atomic<bool> offline{false};
-    // Held for a whole period, by the timer or by an offline block.
-    SpinLock periodLock;
+    // Held for a whole period, by the timer or by an offline block. Only threads that the host
+    // waits for offline wait for it; in real time it is only tried, so that no thread spins or
+    // sleeps on a thread of lower priority.
+    std::mutex periodLock;
 };
 } // namespace orbelane::music

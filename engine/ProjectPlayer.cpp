@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <mutex>
 
 namespace orbelane::music
 {
@@ -71,9 +70,7 @@ PlayRange play_range_of(const Song& song)
 } // namespace
 
 ProjectPlayer::ProjectPlayer(Project& project)
-    : songBpm([this](double& tempo) {
-          this->project.song.tryRead([&tempo](const Song& song) { song_bpm{}(song, tempo); });
-      }),
+    : songBpm([this](double& tempo) { readSong([&tempo](const Song& song) { song_bpm{}(song, tempo); }); }),
       bpmSource(songBpm),
       project(project),
       songsReplaced(project.songsReplaced.load())
@@ -98,6 +95,7 @@ ProjectPlayer::~ProjectPlayer()
 
 void ProjectPlayer::advance(double elapsedMs)
 {
+    songReads = SongReads::tryOnly;
     now = platform::now_ms();
     beforePeriod(now);
     if (!followSongAndTransport())
@@ -117,6 +115,7 @@ void ProjectPlayer::advance(double elapsedMs)
 
 void ProjectPlayer::playStretch(double startMs, double endMs)
 {
+    songReads = SongReads::wait;
     now = startMs;
     if (!followSongAndTransport() || !followTempo())
         return;
@@ -272,10 +271,19 @@ void ProjectPlayer::publishPosition(MusicalTime periodStart)
     position.compare_exchange_strong(periodStart, cursor);
 }
 
+template <typename Query>
+bool ProjectPlayer::readSong(const Query& query)
+{
+    if (songReads == SongReads::tryOnly)
+        return project.song.tryRead(query);
+    project.song.read(query);
+    return true;
+}
+
 void ProjectPlayer::updatePlayRange()
 {
     std::optional<PlayRange> wanted;
-    project.song.tryRead([&wanted](const Song& song) { wanted = play_range_of(song); });
+    readSong([&wanted](const Song& song) { wanted = play_range_of(song); });
     if (!wanted || *wanted == readPlayRange())
         return;
     storePlayRange(*wanted);
@@ -286,14 +294,13 @@ void ProjectPlayer::updatePlayRange()
 
 PlayRange ProjectPlayer::readPlayRange() const
 {
-    const std::scoped_lock lock{rangeLock};
-    return playRange;
+    return {rangeStart.load(), rangeEnd.load()};
 }
 
 void ProjectPlayer::storePlayRange(const PlayRange& range)
 {
-    const std::scoped_lock lock{rangeLock};
-    playRange = range;
+    rangeStart = range.start;
+    rangeEnd = range.end;
 }
 
 // The window is [cursor, cursor + ticks). Its notes start in the order of the song, each after
@@ -355,16 +362,16 @@ void ProjectPlayer::endNotesWhere(const Ends& ends, const EndMs& endMs)
     soundingCount = kept;
 }
 
-// An edit in progress costs the notes of this window, never the timer's time. The notes of all
-// tracks, sorted by where they start; those of one moment keep the order of the tracks. The
-// count of replaced songs is read under the lock that the song is read under: a song swapped in
-// since the period began ends the notes of the one before before its own notes start, and a
-// song swapped in between two reads starts nothing in this window.
+// In real time an edit in progress costs the notes of this window, never the timer's time. The
+// notes of all tracks, sorted by where they start; those of one moment keep the order of the
+// tracks. The count of replaced songs is read under the lock that the song is read under: a song
+// swapped in since the period began ends the notes of the one before before its own notes start,
+// and a song swapped in between two reads starts nothing in this window.
 void ProjectPlayer::collectNotesInWindow(MusicalTime windowEnd)
 {
     windowNotes.clear();
     auto replaced = songsReplaced;
-    if (!project.song.tryRead([this, &replaced](const Song& song) {
+    if (!readSong([this, &replaced](const Song& song) {
             replaced = project.songsReplaced.load();
             all_track_handles_with_settings{}(song, trackCache);
         }))
@@ -389,7 +396,7 @@ bool ProjectPlayer::collectTrackNotes(std::size_t track, MusicalTime windowEnd)
     noteCache.clear();
     const notes_in_region question{trackCache[track].track, cursor, windowEnd, lowest_midi_pitch, highest_midi_pitch};
     auto sameSong = true;
-    if (!project.song.tryRead([this, &question, &sameSong](const Song& song) {
+    if (!readSong([this, &question, &sameSong](const Song& song) {
             sameSong = project.songsReplaced.load() == songsReplaced;
             if (sameSong)
                 question(song, noteCache);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "engine/NoteCallbacks.h"
-#include "engine/SpinLock.h"
 #include "model/MusicalTime.h"
 #include "model/Project.h"
 #include "model/Song.h"
@@ -35,7 +34,9 @@ struct PlayRange
 // continues from the range start.
 //
 // In real time a timer calls advance and the timeline is the wall clock; an offline render
-// calls playStretch for each block, and the timeline is the one its blocks count.
+// calls playStretch for each block, and the timeline is the one its blocks count. A period in
+// real time never waits for an edit that holds the song: it skips the notes of its window. An
+// offline block, which the host waits for, waits for the edit and plays every note due in it.
 class ProjectPlayer
 {
 public:
@@ -73,10 +74,13 @@ public:
     void endAllNotesOfAnotherTimeline(double timeMs);
 
     // Follows the song's loop region, or its length when not looping; a position outside a
-    // changed range moves to its start. Keeps the range while an edit holds the song.
+    // changed range moves to its start. In real time it keeps the range while an edit holds
+    // the song.
     void updatePlayRange();
 
-    // Any thread, the audio thread included: never sleeps.
+    // Any thread, the audio thread included: never waits. Start and end are each the last
+    // stored; a reader on another thread may see one of a range that is being changed with
+    // the other of the range before.
     PlayRange readPlayRange() const;
 
     // Set by the owner before the timer starts, never while it runs.
@@ -104,6 +108,17 @@ protected:
     double nominalPeriodMs = 0.0;
 
 private:
+    // How a period reads the song: an offline block waits for an edit, a real-time period
+    // never does.
+    enum class SongReads
+    {
+        tryOnly,
+        wait
+    };
+
+    // Runs the query under the song's read lock; false when it did not run.
+    template <typename Query>
+    bool readSong(const Query& query);
     void endNotesOfAReplacedSong();
     void endNotesOfAReplacedSong(std::uint64_t replaced);
     bool followSongAndTransport();
@@ -133,8 +148,10 @@ private:
     void anchorAt(double timeMs, MusicalTime time);
     double timelineAt(MusicalTime time) const;
 
-    mutable SpinLock rangeLock;
-    PlayRange playRange;
+    // Written only by the thread that plays (the timer, or an offline block), read by any.
+    std::atomic<MusicalTime> rangeStart{MusicalTime{0}};
+    std::atomic<MusicalTime> rangeEnd{durations::whole_note};
+    SongReads songReads = SongReads::tryOnly;
     double bpm = 120.0;
     Project& project;
     // The project's count of replaced songs as last seen: a change ends the sounding notes.

@@ -144,8 +144,7 @@ void TessaroMainAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, j
         return;
     }
     preRoll.reset();
-    if (player.isOffline())
-        player.returnToRealTime(nowMs);
+    returnToRealTime(nowMs);
     // One window for both outputs, so the MIDI and the SoundFonts sound a note at one moment.
     const auto block = BlockWindow::endingAt(nowMs, numSamples, sampleRate);
     midiOut.drainIntoBlock(midiMessages, block);
@@ -191,11 +190,20 @@ void TessaroMainAudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& b
     const juce::ScopedNoDenormals noDenormals;
     lastBlockSteadyMs = orbelane::platform::steady_now_ms();
     const auto nowMs = orbelane::platform::now_ms();
+    if (!isNonRealtime())
+        returnToRealTime(nowMs);
     const auto numSamples = buffer.getNumSamples();
     const auto sampleRate = getSampleRate();
     if (sampleRate > 0.0 && numSamples > 0)
         renderSoundfonts(buffer, BlockWindow::endingAt(nowMs, numSamples, sampleRate));
     buffer.clear();
+}
+
+// A block in real time after a render, played or bypassed, hands Main's time back to the timer.
+void TessaroMainAudioProcessor::returnToRealTime(double nowMs)
+{
+    if (player.isOffline())
+        player.returnToRealTime(nowMs);
 }
 
 void TessaroMainAudioProcessor::renderSoundfonts(juce::AudioBuffer<float>& buffer, const BlockWindow& block)

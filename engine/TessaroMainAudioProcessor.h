@@ -159,6 +159,8 @@ private:
     // renderStarts: the first block of a render, where its time starts from the wall clock.
     void renderOffline(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages, double nowMs,
                        bool renderStarts);
+    // Real time, after a render: the timer plays again.
+    void returnToRealTime(double nowMs);
     // Offline, before the block is played: the song starts again with a block of the host's
     // pre-roll.
     void followHostPreRoll(const orbelane::music::BlockWindow& block);

@@ -861,6 +861,42 @@ TEST_F(ProjectPlayerTest, ALatePeriodMovesNoNoteOffTheTimeline)
     }
 }
 
+// A tempo change while playing keeps the timeline continuous: what was handed out keeps its
+// times, and the new tempo counts from where the last window ended.
+TEST_F(ProjectPlayerTest, ATempoChangeWhilePlayingGoesOnFromWhereTheLastWindowEnded)
+{
+    constexpr std::int64_t step = 300;
+    constexpr int firstPitch = 30;
+    std::vector<Note> notes;
+    for (std::int64_t i = 0; i < 60; ++i)
+        notes.push_back({i * step, step / 2, firstPitch + static_cast<int>(i), 1.0f});
+    loadTrack(notes);
+    startPlayer();
+    auto tempo = 120.0;
+    player->bpmSource = [&tempo](double& bpm) { bpm = tempo; };
+    const auto start = period();
+    for (int i = 0; i < 10; ++i)
+        period();
+    const auto changedAt = player->position.load().ticks();
+    const auto changedMs = at(start, changedAt);
+
+    tempo = 60.0;
+    for (int i = 0; i < 20; ++i)
+        period();
+
+    auto afterTheChange = 0;
+    for (const auto& event : recorded.take())
+    {
+        const auto& note = notes[static_cast<std::size_t>(event.pitch - firstPitch)];
+        const auto due = (event.on ? note.position : note.position + note.length).ticks();
+        const auto expected =
+            due < changedAt ? at(start, due) : changedMs + static_cast<double>(due - changedAt) * 2.0 * ms_per_tick;
+        afterTheChange += due < changedAt ? 0 : 1;
+        EXPECT_NEAR(event.timeMs, expected, 1e-6) << event;
+    }
+    EXPECT_GE(afterTheChange, 4);
+}
+
 // Offline, each block hands out exactly the notes due within it, on the timeline its blocks
 // count, whatever their lengths: none early, none a block late.
 TEST_F(ProjectPlayerTest, AnOfflineBlockHandsOutExactlyTheNotesDueWithinIt)
@@ -1029,6 +1065,50 @@ TEST_F(ProjectPlayerTest, HighResPlayerTakesUpAfterAStallOrAClockStepWithOnePeri
     highRes.hiResTimerCallback();
     EXPECT_EQ(highRes.position.load(), 3 * ticks_per_period);
 }
+
+struct TimelineBoundCase
+{
+    const char* name;
+    // How much later than the regular period the timer wakes; negative: the clock stepped back.
+    double lateMs;
+    std::int64_t expectedTicks;
+
+    friend std::ostream& operator<<(std::ostream& out, const TimelineBoundCase& c) { return out << c.name; }
+};
+
+class HighResTimelineBounds : public ProjectPlayerTest, public ::testing::WithParamInterface<TimelineBoundCase>
+{
+};
+
+// The timeline holds while it lies up to 150 ms behind the clock (the outputs still play that
+// late) or up to 250 ms ahead (as far as a period reaches); beyond, the song takes up from now
+// with one period.
+TEST_P(HighResTimelineBounds, KeepTheTimelineWithinThemAndTakeUpFromNowBeyond)
+{
+    loadTrack({});
+    HighResProjectPlayer highRes{project};
+    highRes.playing = true;
+    for (int i = 0; i < 5; ++i)
+    {
+        clock.now += period_ms;
+        highRes.hiResTimerCallback();
+    }
+    const auto before = highRes.position.load();
+
+    clock.now += period_ms + GetParam().lateMs;
+    highRes.hiResTimerCallback();
+
+    EXPECT_NEAR(static_cast<double>((highRes.position.load() - before).ticks()),
+                static_cast<double>(GetParam().expectedTicks), 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bounds, HighResTimelineBounds,
+    ::testing::Values(TimelineBoundCase{"behindBy140", 140.0, 813},    // 157 ms of ticks
+                      TimelineBoundCase{"behindBy160", 160.0, ticks_per_period},
+                      TimelineBoundCase{"aheadBy240", -240.0, 0},      // waits for the clock
+                      TimelineBoundCase{"aheadBy260", -260.0, ticks_per_period}),
+    [](const auto& info) { return std::string{info.param.name}; });
 
 TEST(TransportControl, ReachesThePlayerAndTheLinkFlag)
 {

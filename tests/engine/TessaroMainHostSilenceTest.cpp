@@ -278,6 +278,24 @@ INSTANTIATE_TEST_SUITE_P(
                                        false}),
     [](const auto& info) { return std::string{info.param.name}; });
 
+// Unlinked and stopped by the user, Main stays stopped through a deactivation.
+TEST_F(TessaroMainWithoutBlocks, UnlinkedAndStoppedByTheUserItStaysStoppedThroughADeactivation)
+{
+    processor.transport.setLinkedToHost(false);
+    processor.transport.setPlaying(true);
+    run(500);
+    processor.transport.setPlaying(false);
+    run(100);
+
+    processor.releaseResources();
+    run(1000, Blocks::none);
+    processor.prepareToPlay(sampleRate, blockSize);
+    run(100);
+
+    EXPECT_FALSE(processor.player.playing);
+    EXPECT_EQ(hanging_notes(output), "");
+}
+
 // Not linked to the host, the player plays as the user started it, blocks or none.
 TEST_F(TessaroMainWithoutBlocks, UnlinkedThePlayerPlaysOnWithoutBlocks)
 {

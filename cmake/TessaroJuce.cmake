@@ -20,8 +20,9 @@ if(NOT TESSARO_THREAD_BUILD)
 endif()
 
 # Compiles a JUCE module from a copy of the Debian sources with our patch applied, made at
-# configure time and made again when the patch changes. Debian's sources end their lines with
-# CR LF; the files the patch names are turned to LF first, as the patch is written.
+# configure time and made again when the patch, the JUCE version or the modules' folder
+# changes. Debian's sources end their lines with CR LF; the files the patch names are turned to
+# LF first, as the patch is written.
 function(tessaro_patch_juce_module module patch)
     set(patched_modules ${CMAKE_BINARY_DIR}/juce_patched)
     set(copy ${patched_modules}/${module})

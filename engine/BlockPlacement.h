@@ -2,9 +2,10 @@
 
 namespace orbelane::music
 {
-// The stretch of wall-clock time that one audio block stands for. The block ends at the
-// moment its audio callback starts, so every output of that callback (MIDI and SoundFont
-// audio alike) maps the same milliseconds onto the same samples.
+// The stretch of time that one audio block stands for: in real time, of the wall clock, ending
+// at the moment its audio callback starts; offline, of the render's own time. Every output of
+// that callback (MIDI and SoundFont audio alike) maps the same milliseconds onto the same
+// samples.
 struct BlockWindow
 {
     double startMs = 0.0;

@@ -15,8 +15,9 @@
 namespace orbelane::music
 {
 // Time-stamped MIDI messages on their way from the threads that decide them to the audio
-// thread, which writes each into the block that covers its time. Time stamps are wall-clock
-// milliseconds (platform::now_ms).
+// thread, which writes each into the block that covers its time. Time stamps are milliseconds on
+// the blocks' timeline: the wall clock (platform::now_ms) in real time, the render's samples
+// offline.
 class MidiOutputQueue
 {
 public:
@@ -62,9 +63,10 @@ public:
     void endAllNotes() noexcept;
 
     // Audio thread, once per block before any audio is rendered, taking the messages in the
-    // order they are due, until midiOut holds maxEventsPerBlock events. Never waits: when a
-    // producer holds the lock, everything stays queued; so it does for an empty block or
-    // before the sample rate is known.
+    // order they are due, until midiOut holds maxEventsPerBlock events. When a producer holds
+    // the lock, Busy::skip leaves everything queued without waiting, and Busy::wait waits for
+    // the producer. An empty block, or one before the sample rate is known, leaves everything
+    // queued.
     void drainIntoBlock(juce::MidiBuffer& midiOut, int numSamples, double sampleRate);
     void drainIntoBlock(juce::MidiBuffer& midiOut, const BlockWindow& block, Busy busy = Busy::skip);
 

@@ -8,7 +8,9 @@
 namespace orbelane::music
 {
 // Where the players send their notes; the owner connects them to the outputs. The instrument
-// names the output, times are wall-clock milliseconds (platform::now_ms), and 0 means now.
+// names the output; times are milliseconds on the player's timeline, which in real time is the
+// wall clock (platform::now_ms) and in an offline render counts the render's samples from the
+// clock's reading at its start; 0 means now.
 using NoteOnCallback = std::function<void(const std::string& instrument, int pitch, float velocity, double timeMs)>;
 using NoteOffCallback = std::function<void(const std::string& instrument, int pitch, double timeMs)>;
 using SessionSyncCallback = std::function<void(double timeMs)>;

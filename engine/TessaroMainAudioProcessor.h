@@ -71,13 +71,16 @@ public:
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
 
     // Never allocates, apart from what the host's MIDI buffer needs for the events it receives.
-    // In real time it never waits for a lock; rendering offline, where the host waits for the
-    // render, it plays the block's stretch of the song itself and may wait for a timer period
-    // or a note producer in progress.
+    // In real time it never waits for a lock, it only tries them: the first block after a
+    // render that finds a timer period at work leaves the switch back to the next block.
+    // Rendering offline, where the host waits for the render, it plays the block's stretch of
+    // the song itself and may wait for a timer period, an edit that holds the song or a note
+    // producer in progress.
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
     using juce::AudioProcessor::processBlock;
     // Silent, but the SoundFont instruments go on rendering: nothing else takes the notes and
-    // rate changes they queue off their queues. The host's MIDI passes unchanged.
+    // rate changes they queue off their queues. The host's MIDI passes unchanged. In real time
+    // after a render it hands Main's time back to the timer, as a played block does.
     void processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
     using juce::AudioProcessor::processBlockBypassed;
 
@@ -164,7 +167,8 @@ private:
     // Offline, before the block is played: the song starts again with a block of the host's
     // pre-roll.
     void followHostPreRoll(const orbelane::music::BlockWindow& block);
-    // Replaces the buffer with the sound of the SoundFont instruments for a block ending now.
+    // Replaces the buffer with the sound of the SoundFont instruments for the block's window, in
+    // real time or offline.
     void renderSoundfonts(juce::AudioBuffer<float>& buffer, const orbelane::music::BlockWindow& block);
     void readState(std::string_view text, Restore& restore);
     // Runs the work on the message thread unless the processor is gone by then; waits for it at

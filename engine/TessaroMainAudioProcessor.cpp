@@ -69,23 +69,21 @@ void TessaroMainAudioProcessor::connectPlayer()
         outputs.noteOff(instrument, pitch, timeMs);
     };
     player.sessionSync = [this](double timeMs) { outputs.sessionSync(timeMs); };
-    player.beforePeriod = [this](double) { stopWhenTheHostFallsSilent(orbelane::platform::steady_now_ms()); };
+    player.beforePeriod = [this](double) { hostTransport.checkForSilence(orbelane::platform::steady_now_ms()); };
     // The link's stamps are wall-clock times, which an offline render does not keep to.
     player.switchedTimeline = [this](bool offline) { outputs.playTrackPlugins(!offline); };
     player.bpmSource = [this](double& bpm) {
-        if (linkTransportToHost && hostTempoAvailable)
-            bpm = hostTempo;
+        if (const auto tempo = hostTransport.leadingTempo())
+            bpm = *tempo;
         else
             player.songBpm(bpm);
     };
 }
 
-// The user's own start or stop while Main is deactivated is what holds: a paused playback no
-// longer resumes over it.
 void TessaroMainAudioProcessor::connectTransport()
 {
     transport.setPlaying = [this, setPlaying = transport.setPlaying](bool play) {
-        pausedByDeactivation = false;
+        hostTransport.userStartedOrStopped();
         setPlaying(play);
     };
 }
@@ -107,12 +105,7 @@ void TessaroMainAudioProcessor::prepareToPlay(double sampleRate, int samplesPerB
 
 void TessaroMainAudioProcessor::releaseResources()
 {
-    const auto wasPlaying = player.playing.exchange(false);
-    if (linkTransportToHost && hostWasPlaying)
-        waitingForTheHost = true;
-    // A host may deactivate twice in a row: the second call must not forget the first pause.
-    if (!linkTransportToHost && wasPlaying)
-        pausedByDeactivation = true;
+    hostTransport.deactivated();
     outputs.soundfonts.release();
 }
 
@@ -124,7 +117,7 @@ bool TessaroMainAudioProcessor::isBusesLayoutSupported(const BusesLayout& layout
 void TessaroMainAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
     const juce::ScopedNoDenormals noDenormals;
-    lastBlockSteadyMs = orbelane::platform::steady_now_ms();
+    hostTransport.hostCalled(orbelane::platform::steady_now_ms());
     const auto nowMs = orbelane::platform::now_ms();
     const auto numSamples = buffer.getNumSamples();
     const auto sampleRate = getSampleRate();
@@ -133,8 +126,7 @@ void TessaroMainAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, j
     // take up on the wall clock for a period.
     const auto offline = isNonRealtime();
     const auto renderStarts = offline && renders && player.takeOverFromTheTimer(nowMs);
-    syncWithHostTransport();
-    resumeWhatADeactivationPaused();
+    hostTransport.blockStarts(getPlayHead());
     buffer.clear();
     if (!renders)
         return;
@@ -143,7 +135,7 @@ void TessaroMainAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, j
         renderOffline(buffer, midiMessages, nowMs, renderStarts);
         return;
     }
-    preRoll.reset();
+    hostTransport.playsInRealTime();
     returnToRealTime(nowMs);
     // One window for both outputs, so the MIDI and the SoundFonts sound a note at one moment.
     const auto block = BlockWindow::endingAt(nowMs, numSamples, sampleRate);
@@ -166,29 +158,20 @@ void TessaroMainAudioProcessor::renderOffline(juce::AudioBuffer<float>& buffer, 
     renderSoundfonts(buffer, block);
 }
 
-// A DAW may pre-roll an export by its latency: a song that started with the pre-roll would
-// sound that much early in the exported file, its first attack cut off.
 void TessaroMainAudioProcessor::followHostPreRoll(const BlockWindow& block)
 {
-    if (hostStartedThisBlock && blockHostSample)
-        preRoll = PreRoll{*blockHostSample, player.position.load(), 0};
-    else if (!preRoll || blockHostSample != preRoll->hostSample || !player.playing
-             || preRoll->samplesSoFar >= static_cast<juce::int64>(longestPreRollSeconds * getSampleRate()))
-        preRoll.reset();
-    else
+    if (const auto from = hostTransport.preRollRestart(block.numSamples, getSampleRate()))
     {
         // What the pre-roll struck would ring on under the song's true start.
         outputs.soundfonts.cutSound();
-        player.restartOffline(preRoll->songPosition, block.startMs);
+        player.restartOffline(*from, block.startMs);
     }
-    if (preRoll)
-        preRoll->samplesSoFar += block.numSamples;
 }
 
 void TessaroMainAudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     const juce::ScopedNoDenormals noDenormals;
-    lastBlockSteadyMs = orbelane::platform::steady_now_ms();
+    hostTransport.hostCalled(orbelane::platform::steady_now_ms());
     const auto nowMs = orbelane::platform::now_ms();
     if (!isNonRealtime())
         returnToRealTime(nowMs);
@@ -209,67 +192,6 @@ void TessaroMainAudioProcessor::returnToRealTime(double nowMs)
 void TessaroMainAudioProcessor::renderSoundfonts(juce::AudioBuffer<float>& buffer, const BlockWindow& block)
 {
     outputs.soundfonts.renderNextBlock({&buffer, 0, buffer.getNumSamples()}, block);
-}
-
-void TessaroMainAudioProcessor::syncWithHostTransport()
-{
-    hostStartedThisBlock = false;
-    blockHostSample.reset();
-    auto* const playHead = getPlayHead();
-    if (playHead == nullptr)
-        return;
-    const auto position = playHead->getPosition();
-    if (!position)
-        return;
-    const auto isPlaying = position->getIsPlaying();
-    const auto wasPlaying = hostWasPlaying.load();
-    if (const auto sample = position->getTimeInSamples())
-        blockHostSample = *sample;
-    const auto afterSilence = waitingForTheHost.exchange(false);
-    if (linkTransportToHost)
-    {
-        // A host that plays on after a silence takes the player on from where it stopped.
-        if (isPlaying && (!wasPlaying || afterSilence))
-        {
-            player.playing = true;
-            hostStartedThisBlock = true;
-        }
-        if (!isPlaying && wasPlaying)
-        {
-            player.playing = false;
-            player.position = player.readPlayRange().start;
-        }
-        if (const auto bpm = position->getBpm())
-        {
-            hostTempo = *bpm;
-            hostTempoAvailable = true;
-        }
-        else
-            hostTempoAvailable = false;
-    }
-    hostWasPlaying = isPlaying;
-}
-
-// Unlinked, Main plays on its own transport, and a change of sample rate or block size only
-// interrupts it, as a host that plays on resumes the linked player.
-void TessaroMainAudioProcessor::resumeWhatADeactivationPaused()
-{
-    if (pausedByDeactivation.load() && pausedByDeactivation.exchange(false) && !linkTransportToHost)
-        player.playing = true;
-}
-
-// Deactivated or stalled, the host calls no block that could tell its stop: a synth behind a
-// Track would otherwise play on for as long as the silence lasts.
-void TessaroMainAudioProcessor::stopWhenTheHostFallsSilent(double steadyNowMs)
-{
-    if (!linkTransportToHost || !hostWasPlaying || steadyNowMs - lastBlockSteadyMs.load() <= longestHostSilenceMs)
-        return;
-    if (waitingForTheHost)
-        return;
-    // In this order: a block that comes in between finds the player stopped but not yet
-    // waiting, and the next block starts it again.
-    player.playing = false;
-    waitingForTheHost = true;
 }
 
 // The piano's release and its reverb ring on after the last note-off: after the loudest chord,

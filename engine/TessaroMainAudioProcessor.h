@@ -2,6 +2,7 @@
 
 #include "engine/BlockPlacement.h"
 #include "engine/HighResProjectPlayer.h"
+#include "engine/HostTransportFollower.h"
 #include "engine/MidiOutputQueue.h"
 #include "engine/OfflineClock.h"
 #include "engine/Outputs.h"
@@ -49,9 +50,6 @@ public:
     static constexpr int maxStateDepth = 512;
     // The longest a host's thread waits for the message thread to apply a restore.
     static constexpr int messageThreadWaitMs = 1000;
-    // A host that calls no block for longer than this, on the steady clock, has stopped its
-    // transport, as far as the player knows, until a block says otherwise.
-    static constexpr double longestHostSilenceMs = 1000.0;
 
     // Makes the editor window. The plugin, which is built with the editor, gives one; a
     // processor without it has no editor.
@@ -64,9 +62,8 @@ public:
 
     void prepareToPlay(double sampleRate, int samplesPerBlock) override;
     // Deactivated, Main no longer hears the host's transport: the player stops at once, which
-    // ends the notes of the Tracks and of the direct output, until a block says the host plays.
-    // Unlinked, the first block after the deactivation plays on from where it stood, unless
-    // the user started or stopped the player meanwhile.
+    // ends the notes of the Tracks and of the direct output, until a block says otherwise
+    // (HostTransportFollower).
     void releaseResources() override;
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
 
@@ -104,29 +101,12 @@ public:
     // standard error; what was read before stays. Never throws.
     void setStateInformation(const void* data, int sizeInBytes) override;
 
-    // Host start and stop and the host's tempo drive the player while linkTransportToHost is
-    // set. Audio thread, at the start of each block.
-    void syncWithHostTransport();
-    // The player's timer thread, at the start of each period, with the steady clock's time: a
-    // host playing for the player that has called no block for longer than longestHostSilenceMs
-    // counts as stopped, until a block says otherwise. A step of the wall clock is no silence.
-    void stopWhenTheHostFallsSilent(double steadyNowMs);
-
     void registerDirectMidiOut();
 
     // The state of the open editor, of the last closed one or of the restored plugin state;
     // null before any of them.
     orbelane::Guarded<nlohmann::json> uiStateCache;
-    std::atomic<bool> hostTempoAvailable{false};
-    std::atomic<double> hostTempo{120.0};
-    std::atomic<bool> hostWasPlaying{false};
-    // The steady clock at the start of the latest block, played or bypassed.
-    std::atomic<double> lastBlockSteadyMs{0.0};
-    // The player stopped because the host playing for it went silent or deactivated Main: the
-    // next block starts it again where it stood if the host plays, or stops it as at a host stop.
-    std::atomic<bool> waitingForTheHost{false};
-    // Unlinked, the player was playing when a deactivation stopped it: the next block plays on.
-    std::atomic<bool> pausedByDeactivation{false};
+    // Host start and stop and the host's tempo drive the player while it is set.
     std::atomic<bool> linkTransportToHost{true};
     orbelane::music::Project project;
     orbelane::music::Outputs outputs;
@@ -157,15 +137,13 @@ private:
     TessaroMainEditorState* openEditorState() const;
     void connectPlayer();
     void connectTransport();
-    // Unlinked: the first block after a deactivation takes the paused player on.
-    void resumeWhatADeactivationPaused();
     // renderStarts: the first block of a render, where its time starts from the wall clock.
     void renderOffline(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages, double nowMs,
                        bool renderStarts);
     // Real time, after a render: the timer plays again.
     void returnToRealTime(double nowMs);
     // Offline, before the block is played: the song starts again with a block of the host's
-    // pre-roll.
+    // pre-roll, what sounded cut.
     void followHostPreRoll(const orbelane::music::BlockWindow& block);
     // Replaces the buffer with the sound of the SoundFont instruments for the block's window, in
     // real time or offline.
@@ -183,23 +161,9 @@ private:
     void addSongAndUiState(nlohmann::json& state);
 
     EditorFactory makeEditor;
+    orbelane::music::HostTransportFollower hostTransport{player, linkTransportToHost};
     // The audio thread's own.
     orbelane::music::OfflineClock offlineClock;
-    // A host may pre-roll before its timeline starts: it says that it plays, for some blocks
-    // whose output it throws away, each at the position where it starts. The song lines up
-    // with the host's timeline when it starts with the last of them. A position that stands
-    // still longer than longestPreRollSeconds is no pre-roll: such a host still hears the song.
-    struct PreRoll
-    {
-        juce::int64 hostSample = 0;
-        orbelane::music::MusicalTime songPosition;
-        juce::int64 samplesSoFar = 0;
-    };
-    static constexpr double longestPreRollSeconds = 1.0;
-    std::optional<PreRoll> preRoll;
-    // What the host said of the current block: its position, and whether it started playing.
-    std::optional<juce::int64> blockHostSample;
-    bool hostStartedThisBlock = false;
     orbelane::Guarded<std::optional<Restore>> pendingRestore;
     std::atomic<std::uint64_t> restoresRead{0};
     std::shared_ptr<Lifetime> lifetime = std::make_shared<Lifetime>();

@@ -260,7 +260,9 @@ TEST_P(UnlinkedAndActivatedAgain, PlaysOnFromWhereItStoodUnlessTheUserDecidedOth
 
     EXPECT_EQ(processor.player.playing, GetParam().playsOn);
     if (GetParam().playsOn)
+    {
         EXPECT_GT(processor.player.position.load(), stoppedAt);
+    }
     EXPECT_EQ(hanging_notes(output), "");
     EXPECT_EQ(note_ons(output), 1);
 }

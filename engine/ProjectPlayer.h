@@ -97,7 +97,7 @@ public:
     std::atomic<bool> playing{false};
     std::atomic<MusicalTime> position{MusicalTime{0}};
 
-    // The song's tempo; left unchanged while an edit holds the song.
+    // The song's tempo; in real time left unchanged while an edit holds the song.
     const TempoSource songBpm;
     // Where each period takes its tempo from: songBpm unless the owner puts another source in
     // front (the host's tempo), before the timer starts.

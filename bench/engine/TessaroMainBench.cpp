@@ -19,6 +19,12 @@
 // BM_OfflineRenderOfADenseMinute: a minute of the four-track song on the piano, rendered
 //   offline in blocks of 512 as fast as the processor goes; times_real_time is how many times
 //   faster than real time (wall clock).
+// BM_OfflineRendersBesideTheTimer: renders of ten seconds of the four-track song, one after the
+//   other for a minute, on an ordinary thread while the player's timer runs as in a host (with
+//   real-time scheduling where the system grants it). render_ms_p50 and render_ms_max, and
+//   slow_renders: how many took over four times the median. Run pinned to one CPU beside a
+//   busy loop of ordinary priority (taskset -c N for both) to see whether the timer ever waits
+//   for the render.
 // BM_PianoOnset: where each piano note starts sounding against its time stamp, in samples,
 //   on a clock the bench moves. onset_* is the whole delay; beyond_grid_* is what remains after
 //   FluidSynth's own 64-sample grid. Goal: beyond_grid_p99 <= 64.
@@ -541,6 +547,64 @@ void BM_OfflineRenderOfADenseMinute(benchmark::State& state)
     }
 }
 BENCHMARK(BM_OfflineRenderOfADenseMinute)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// A host's transport at the bench's tempo, started and stopped by the bench.
+struct HostTransport : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying(playing);
+        info.setBpm(bpm);
+        return info;
+    }
+
+    bool playing = false;
+};
+
+void BM_OfflineRendersBesideTheTimer(benchmark::State& state)
+{
+    constexpr int blockSize = 512;
+    constexpr double renderSeconds = 10.0;
+    constexpr double benchSeconds = 60.0;
+    const auto numBlocks = static_cast<int>(renderSeconds * sampleRate / blockSize);
+    for (auto _ : state)
+    {
+        HostTransport playHead;
+        TessaroMainAudioProcessor processor;
+        processor.setPlayHead(&playHead);
+        processor.setNonRealtime(true);
+        processor.setRateAndBufferSizeDetails(sampleRate, blockSize);
+        processor.prepareToPlay(sampleRate, blockSize);
+        load(processor, four_track_song("built_in_grand_piano"));
+        juce::AudioBuffer<float> audio(2, blockSize);
+        juce::MidiBuffer block;
+        std::vector<double> renderMs;
+        const auto benchStarted = std::chrono::steady_clock::now();
+        while (std::chrono::duration<double>(std::chrono::steady_clock::now() - benchStarted).count() < benchSeconds)
+        {
+            // Each render starts from the song's start: the host stops, then plays.
+            playHead.playing = false;
+            processor.processBlock(audio, block);
+            playHead.playing = true;
+            const auto started = std::chrono::steady_clock::now();
+            for (auto b = 0; b < numBlocks; ++b)
+            {
+                block.clear();
+                processor.processBlock(audio, block);
+            }
+            renderMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+        }
+        processor.releaseResources();
+        const auto median = percentile(renderMs, 0.5);
+        state.counters["renders"] = static_cast<double>(renderMs.size());
+        state.counters["render_ms_p50"] = median;
+        state.counters["render_ms_max"] = percentile(renderMs, 1.0);
+        state.counters["slow_renders"] =
+            static_cast<double>(std::count_if(renderMs.begin(), renderMs.end(), [median](double ms) { return ms > 4.0 * median; }));
+    }
+}
+BENCHMARK(BM_OfflineRendersBesideTheTimer)->Iterations(1)->Unit(benchmark::kSecond);
 
 constexpr float audible = 1.0e-7f;
 

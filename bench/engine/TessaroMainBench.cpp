@@ -181,15 +181,18 @@ public:
     int blockSize;
     double blockMs;
 
+    // A host's transport at the bench's tempo, playing unless the bench stops it.
     struct PlayingHead : juce::AudioPlayHead
     {
         juce::Optional<PositionInfo> getPosition() const override
         {
             PositionInfo info;
-            info.setIsPlaying(true);
+            info.setIsPlaying(playing);
             info.setBpm(bpm);
             return info;
         }
+
+        bool playing = true;
     } playHead;
     std::unique_ptr<TessaroMainAudioProcessor> processor;
 };
@@ -548,20 +551,6 @@ void BM_OfflineRenderOfADenseMinute(benchmark::State& state)
 }
 BENCHMARK(BM_OfflineRenderOfADenseMinute)->Iterations(3)->Unit(benchmark::kMillisecond);
 
-// A host's transport at the bench's tempo, started and stopped by the bench.
-struct HostTransport : juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying(playing);
-        info.setBpm(bpm);
-        return info;
-    }
-
-    bool playing = false;
-};
-
 void BM_OfflineRendersBesideTheTimer(benchmark::State& state)
 {
     constexpr int blockSize = 512;
@@ -570,7 +559,7 @@ void BM_OfflineRendersBesideTheTimer(benchmark::State& state)
     const auto numBlocks = static_cast<int>(renderSeconds * sampleRate / blockSize);
     for (auto _ : state)
     {
-        HostTransport playHead;
+        ManualTimeline::PlayingHead playHead;
         TessaroMainAudioProcessor processor;
         processor.setPlayHead(&playHead);
         processor.setNonRealtime(true);

@@ -835,16 +835,24 @@ TEST_F(ProjectPlayerTest, ANoteEndingWithAPeriodEndsWithTheNextNoteOfItsKey)
     }
 }
 
+constexpr int rising_notes_first_pitch = 30;
+
+// Sixty notes, one every step ticks and half a step long, each a semitone above the one before:
+// an event's pitch tells which note it is.
+std::vector<Note> rising_notes(std::int64_t step)
+{
+    std::vector<Note> notes;
+    for (std::int64_t i = 0; i < 60; ++i)
+        notes.push_back({i * step, step / 2, rising_notes_first_pitch + static_cast<int>(i), 1.0f});
+    return notes;
+}
+
 // A timer period that wakes late hands out a longer stretch: the notes of it that fell due
 // meanwhile are late, and those not yet due keep their times. Every note stays on the timeline
 // set at the start, however the periods fall.
 TEST_F(ProjectPlayerTest, ALatePeriodMovesNoNoteOffTheTimeline)
 {
-    constexpr std::int64_t step = 37;
-    constexpr int firstPitch = 30;
-    std::vector<Note> notes;
-    for (std::int64_t i = 0; i < 60; ++i)
-        notes.push_back({i * step, step / 2, firstPitch + static_cast<int>(i), 1.0f});
+    const auto notes = rising_notes(37);
     loadTrack(notes);
     startPlayer();
     const auto start = period();
@@ -855,7 +863,7 @@ TEST_F(ProjectPlayerTest, ALatePeriodMovesNoNoteOffTheTimeline)
     ASSERT_GT(events.size(), 80u);
     for (const auto& event : events)
     {
-        const auto& note = notes[static_cast<std::size_t>(event.pitch - firstPitch)];
+        const auto& note = notes[static_cast<std::size_t>(event.pitch - rising_notes_first_pitch)];
         const auto dueTick = event.on ? note.position : note.position + note.length;
         EXPECT_NEAR(event.timeMs, at(start, dueTick.ticks()), 1e-6) << event;
     }
@@ -865,11 +873,7 @@ TEST_F(ProjectPlayerTest, ALatePeriodMovesNoNoteOffTheTimeline)
 // times, and the new tempo counts from where the last window ended.
 TEST_F(ProjectPlayerTest, ATempoChangeWhilePlayingGoesOnFromWhereTheLastWindowEnded)
 {
-    constexpr std::int64_t step = 300;
-    constexpr int firstPitch = 30;
-    std::vector<Note> notes;
-    for (std::int64_t i = 0; i < 60; ++i)
-        notes.push_back({i * step, step / 2, firstPitch + static_cast<int>(i), 1.0f});
+    const auto notes = rising_notes(300);
     loadTrack(notes);
     startPlayer();
     auto tempo = 120.0;
@@ -887,7 +891,7 @@ TEST_F(ProjectPlayerTest, ATempoChangeWhilePlayingGoesOnFromWhereTheLastWindowEn
     auto afterTheChange = 0;
     for (const auto& event : recorded.take())
     {
-        const auto& note = notes[static_cast<std::size_t>(event.pitch - firstPitch)];
+        const auto& note = notes[static_cast<std::size_t>(event.pitch - rising_notes_first_pitch)];
         const auto due = (event.on ? note.position : note.position + note.length).ticks();
         const auto expected =
             due < changedAt ? at(start, due) : changedMs + static_cast<double>(due - changedAt) * 2.0 * ms_per_tick;

@@ -518,6 +518,16 @@ void BM_DirectMidiGridOverAMinute(benchmark::State& state)
 }
 BENCHMARK(BM_DirectMidiGridOverAMinute)->Arg(0)->Arg(3)->Iterations(1)->Unit(benchmark::kSecond);
 
+// The four-track song on the piano, for a host that renders offline in blocks of blockSize.
+void prepare_to_render_offline(TessaroMainAudioProcessor& processor, juce::AudioPlayHead& playHead, int blockSize)
+{
+    processor.setPlayHead(&playHead);
+    processor.setNonRealtime(true);
+    processor.setRateAndBufferSizeDetails(sampleRate, blockSize);
+    processor.prepareToPlay(sampleRate, blockSize);
+    load(processor, four_track_song("built_in_grand_piano"));
+}
+
 void BM_OfflineRenderOfADenseMinute(benchmark::State& state)
 {
     constexpr int blockSize = 512;
@@ -527,11 +537,7 @@ void BM_OfflineRenderOfADenseMinute(benchmark::State& state)
     {
         ManualTimeline::PlayingHead playHead;
         TessaroMainAudioProcessor processor;
-        processor.setPlayHead(&playHead);
-        processor.setNonRealtime(true);
-        processor.setRateAndBufferSizeDetails(sampleRate, blockSize);
-        processor.prepareToPlay(sampleRate, blockSize);
-        load(processor, four_track_song("built_in_grand_piano"));
+        prepare_to_render_offline(processor, playHead, blockSize);
         juce::AudioBuffer<float> audio(2, blockSize);
         juce::MidiBuffer block;
         auto loudest = 0.0f;
@@ -561,11 +567,7 @@ void BM_OfflineRendersBesideTheTimer(benchmark::State& state)
     {
         ManualTimeline::PlayingHead playHead;
         TessaroMainAudioProcessor processor;
-        processor.setPlayHead(&playHead);
-        processor.setNonRealtime(true);
-        processor.setRateAndBufferSizeDetails(sampleRate, blockSize);
-        processor.prepareToPlay(sampleRate, blockSize);
-        load(processor, four_track_song("built_in_grand_piano"));
+        prepare_to_render_offline(processor, playHead, blockSize);
         juce::AudioBuffer<float> audio(2, blockSize);
         juce::MidiBuffer block;
         std::vector<double> renderMs;

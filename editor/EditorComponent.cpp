@@ -1,5 +1,6 @@
 #include "editor/EditorComponent.h"
 
+#include "toolkit/EditedTextField.h"
 #include "model/ChordSymbols.h"
 #include "model/JsonNumbers.h"
 #include "model/SongJson.h"
@@ -52,6 +53,11 @@ EditorComponent::~EditorComponent()
 bool EditorComponent::showsPianoRoll()
 {
     return !inChordPalette.get() || currentTrack.isStandardTrack();
+}
+
+void EditorComponent::commitTypedText()
+{
+    commit_focused_field(*this);
 }
 
 void EditorComponent::updatePanelVisibility()

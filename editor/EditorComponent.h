@@ -57,6 +57,11 @@ public:
     // Whether the piano roll is shown; otherwise the chord palette is.
     bool showsPianoRoll();
 
+    // Commits what a field of the editor holds typed and not yet committed (a tempo), the field
+    // keeping the focus. Whatever saves, closes or replaces the song from outside the editor
+    // calls it first; the editor's own commands do so themselves.
+    void commitTypedText();
+
     juce::ApplicationCommandManager commandManager;
     SharedLookAndFeel lookAndFeel;
     Project& project;

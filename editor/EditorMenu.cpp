@@ -2,6 +2,7 @@
 
 #include "editor/CommandTable.h"
 #include "editor/EditingCommands.h"
+#include "toolkit/EditedTextField.h"
 #include "model/juce/ProjectFile.h"
 #include "platform/Browser.h"
 
@@ -156,6 +157,18 @@ void EditorMenu::menuItemSelected(int menuItemID, int)
         openRecent(menuItemID - recentItemBaseId);
 }
 
+void EditorMenu::menuBarActivated(bool isActive)
+{
+    if (isActive)
+        commitTypedText();
+}
+
+void EditorMenu::commitTypedText()
+{
+    if (attachedComponent != nullptr)
+        commit_focused_field(*attachedComponent);
+}
+
 void EditorMenu::openRecent(int index)
 {
     if (fileHandler == nullptr || index >= fileHandler->recentFiles.getNumFiles())
@@ -226,6 +239,7 @@ bool EditorMenu::perform(const InvocationInfo& info)
     // An edit the model refuses must not take the host down with it.
     try
     {
+        commitTypedText();
         run(info.commandID);
     }
     catch (const std::exception& error)

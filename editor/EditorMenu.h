@@ -39,6 +39,9 @@ public:
     juce::StringArray getMenuBarNames() override;
     juce::PopupMenu getMenuForIndex(int menuIndex, const juce::String& menuName) override;
     void menuItemSelected(int menuItemID, int topLevelMenuIndex) override;
+    // A menu of the bar opens: what a field holds typed is committed first, so that the menu's
+    // enabled entries (Save) and its commands see it.
+    void menuBarActivated(bool isActive) override;
 
     juce::ApplicationCommandTarget* getNextCommandTarget() override;
     void getAllCommands(juce::Array<juce::CommandID>& commands) override;
@@ -57,6 +60,9 @@ public:
     static juce::String helpAddress();
 
 private:
+    // Every command acts on the song with what a field of the editor holds typed, as key
+    // presses and the menu bar do.
+    void commitTypedText();
     void run(juce::CommandID commandID);
     juce::PopupMenu fileMenu();
     juce::PopupMenu editMenu();

@@ -46,6 +46,8 @@ TessaroMainAudioProcessorEditor::TessaroMainAudioProcessorEditor(TessaroMainAudi
 TessaroMainAudioProcessorEditor::~TessaroMainAudioProcessorEditor()
 {
     stopTimer();
+    // The song outlives the window: a tempo typed into it stays.
+    commitTypedText();
     writeCachedUiState();
     openGLContext.detach();
 }
@@ -62,6 +64,11 @@ void TessaroMainAudioProcessorEditor::writeCachedUiState()
 {
     auto state = getUiState();
     cachedUiState.write([&](nlohmann::json& cached) { cached = std::move(state); });
+}
+
+void TessaroMainAudioProcessorEditor::commitTypedText()
+{
+    editor.commitTypedText();
 }
 
 nlohmann::json TessaroMainAudioProcessorEditor::getUiState()

@@ -36,6 +36,7 @@ public:
                                     TransportControl& transport, Guarded<nlohmann::json>& cachedUiState);
     ~TessaroMainAudioProcessorEditor() override;
 
+    void commitTypedText() override;
     // The editor's state with "window_bounds" {"x", "y", "width", "height"}.
     nlohmann::json getUiState() override;
     void restoreUiState(const nlohmann::json& state) override;

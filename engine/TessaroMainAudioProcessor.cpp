@@ -262,6 +262,9 @@ void TessaroMainAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
     // pending and what the editor cached, without waiting.
     if (orbelane::may_act_as_message_thread())
     {
+        // A tempo typed and not yet committed belongs to the song that is saved.
+        if (auto* editor = openEditorState())
+            editor->commitTypedText();
         applyPendingRestore();
         cacheOpenEditorState();
     }

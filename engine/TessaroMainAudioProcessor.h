@@ -27,6 +27,8 @@ class TessaroMainEditorState
 public:
     virtual ~TessaroMainEditorState() = default;
 
+    // Commits what a field of the editor holds typed, before the state is saved.
+    virtual void commitTypedText() = 0;
     // The editor state to save, window size included.
     virtual nlohmann::json getUiState() = 0;
     // A restored state: first the window size, then the rest of the editor.
@@ -41,7 +43,8 @@ public:
 // restore is applied there; the host's thread waits for that at most messageThreadWaitMs, since
 // the message thread may be waiting for the host. A restore not yet applied is what a save
 // meanwhile writes. A save on another thread takes the editor state from the cache, which the
-// open editor keeps current.
+// open editor keeps current, and the song as it stands: a tempo typed into the open editor and
+// not yet committed is the song's only once a save on the message thread, or the field, commits it.
 class TessaroMainAudioProcessor : public juce::AudioProcessor
 {
 public:

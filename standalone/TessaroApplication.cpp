@@ -144,6 +144,7 @@ void TessaroApplication::anotherInstanceStarted(const juce::String& commandLine)
     if (commandLine.trim().isEmpty() || mainWindow == nullptr)
         return;
     mainWindow->toFront(true);
+    commitTypedText();
     // The application outlives every prompt of its document.
     document.saveIfNeededAndUserAgreesAsync([this, commandLine](juce::FileBasedDocument::SaveResult outcome) {
         if (may_replace_document(outcome))
@@ -153,10 +154,17 @@ void TessaroApplication::anotherInstanceStarted(const juce::String& commandLine)
 
 void TessaroApplication::systemRequestedQuit()
 {
+    commitTypedText();
     document.saveIfNeededAndUserAgreesAsync([](juce::FileBasedDocument::SaveResult outcome) {
         if (may_replace_document(outcome))
             quit();
     });
+}
+
+void TessaroApplication::commitTypedText()
+{
+    if (mainWindow != nullptr)
+        mainWindow->content.editor.commitTypedText();
 }
 
 void TessaroApplication::changeListenerCallback(juce::ChangeBroadcaster*)

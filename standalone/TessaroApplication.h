@@ -60,6 +60,8 @@ private:
     bool becomeTheOnlyInstance(const juce::String& commandLine);
     void startWithDefaultSong();
     void openFile(const juce::String& commandLine);
+    // Before the save prompt: a tempo typed and not yet committed is a change to ask about.
+    void commitTypedText();
 
     std::unique_ptr<orbelane::platform::SingleInstance> singleInstance;
     orbelane::ThisGuard guard;

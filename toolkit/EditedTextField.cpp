@@ -1,11 +1,23 @@
 #include "toolkit/EditedTextField.h"
 
+#include <utility>
+
 namespace orbelane
 {
+void EditedTextField::commit()
+{
+    if (onCommit)
+        onCommit();
+}
+
 bool EditedTextField::keyPressed(const juce::KeyPress& key)
 {
     auto used = false;
     edit([&] { used = juce::TextEditor::keyPressed(key); });
+    if (std::exchange(leaving, false))
+        handOnTheFocus();
+    else if (!used)
+        commit();
     return used;
 }
 
@@ -17,6 +29,40 @@ void EditedTextField::insertTextAtCaret(const juce::String& text)
 void EditedTextField::performPopupMenuAction(int menuItemId)
 {
     edit([&] { juce::TextEditor::performPopupMenuAction(menuItemId); });
+}
+
+void EditedTextField::focusLost(FocusChangeType cause)
+{
+    juce::TextEditor::focusLost(cause);
+    commit();
+    if (onVisitEnd)
+        onVisitEnd();
+}
+
+void EditedTextField::returnPressed()
+{
+    leaving = true;
+    juce::TextEditor::returnPressed();
+}
+
+void EditedTextField::escapePressed()
+{
+    leaving = true;
+    juce::TextEditor::escapePressed();
+}
+
+void EditedTextField::handOnTheFocus()
+{
+    for (auto* parent = getParentComponent(); parent != nullptr; parent = parent->getParentComponent())
+    {
+        if (parent->getWantsKeyboardFocus())
+        {
+            parent->grabKeyboardFocus();
+            break;
+        }
+    }
+    if (hasKeyboardFocus(false))
+        giveAwayKeyboardFocus();
 }
 
 void EditedTextField::edit(const std::function<void()>& change)
@@ -33,5 +79,12 @@ void EditedTextField::edit(const std::function<void()>& change)
     }
     if (getText() != before && onEdit)
         onEdit();
+}
+
+void commit_focused_field(juce::Component& within)
+{
+    auto* field = dynamic_cast<EditedTextField*>(juce::Component::getCurrentlyFocusedComponent());
+    if (field != nullptr && within.isParentOf(field))
+        field->commit();
 }
 } // namespace orbelane

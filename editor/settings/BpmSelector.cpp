@@ -39,10 +39,12 @@ BpmSelector::BpmSelector(Project& projectToEdit, TransportControl& transportCont
     tempoField.setJustification(juce::Justification::centred);
     tempoField.setFont(juce::Font(14.0f));
     tempoField.setInputFilter(new juce::TextEditor::LengthAndCharacterRestriction(3, "0123456789"), true);
-    tempoField.onEdit = [this] { applyTypedTempo(); };
-    tempoField.onReturnKey = [] { juce::Component::unfocusAllComponents(); };
-    tempoField.onEscapeKey = [] { juce::Component::unfocusAllComponents(); };
-    tempoField.onFocusLost = [this] { commitTypedTempo(); };
+    tempoField.onEdit = [this] { tempoTyped = true; };
+    tempoField.onCommit = [this] { commitTypedTempo(); };
+    tempoField.onVisitEnd = [this] {
+        typing.reset();
+        showTempo();
+    };
 
     minus.setConnectedEdges(juce::Button::ConnectedOnRight);
     plus.setConnectedEdges(juce::Button::ConnectedOnLeft);
@@ -94,30 +96,19 @@ void BpmSelector::showTempo()
     tempoTyped = false;
 }
 
-void BpmSelector::applyTypedTempo()
-{
-    tempoTyped = true;
-    const auto text = tempoField.getText();
-    const auto bpm = text.getDoubleValue();
-    // A tempo being typed passes through others ("1", "12" of "120"): only those a tempo can be
-    // are applied.
-    if (text.isNotEmpty() && bpm == clamped_bpm(bpm))
-        applyInVisit(bpm);
-}
-
 void BpmSelector::commitTypedTempo()
 {
     if (tempoTyped)
     {
         tempoTyped = false;
         const auto bpm = clamped_bpm(tempoField.getText().getDoubleValue());
+        // A save commits the tempo while the field keeps the focus; the same tempo committed
+        // again on leaving changes nothing.
         const auto alreadyApplied = typing && typing->hasApplied() && !typing->hasEnded()
                                     && bpm == query<double>(project.song, song_bpm{});
         if (!alreadyApplied)
             applyInVisit(bpm);
     }
-    typing.reset();
-    showTempo();
 }
 
 void BpmSelector::applyInVisit(double bpm)

@@ -13,10 +13,11 @@
 namespace orbelane::music::ui
 {
 // The song's tempo: typed into a field or stepped with "-" and "+", each change one undo
-// step. A typed tempo within the range is applied as it is typed, so that whatever saves or
-// closes the song meanwhile finds it there; leaving the field (Return, Escape, a click away)
-// brings a tempo outside the range into it. While playback follows the host, the host's tempo
-// rules and the field gives way to "set by host".
+// step. A typed tempo is committed, brought into the range, when the field is left (Return,
+// Escape, Tab, a click away), so that no number on the way to it ("25" of "250") plays; and
+// before whatever saves, closes or replaces the song, which asks the field first. All that one
+// visit of the field commits is one undo step. While playback follows the host, the host's
+// tempo rules and the field gives way to "set by host".
 class BpmSelector : public juce::Component, private juce::Timer
 {
 public:
@@ -31,7 +32,7 @@ public:
 private:
     void timerCallback() override;
     void showTempo();
-    void applyTypedTempo();
+    // Applies the typed tempo, if any.
     void commitTypedTempo();
     // Applies the tempo within the field's visit: all of it is one undo step.
     void applyInVisit(double bpm);
@@ -47,7 +48,7 @@ private:
     juce::Label hostLabel{"lth", "set by host"};
     // Focus may come and go without an edit; only a typed change is committed.
     bool tempoTyped = false;
-    // The tempi typed since the field took the focus.
+    // The tempi committed since the field took the focus.
     std::unique_ptr<Gesture> typing;
     bool applying = false;
 };

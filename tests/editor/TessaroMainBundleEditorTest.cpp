@@ -172,37 +172,85 @@ TEST_F(TessaroMainBundleEditorTest, ShortcutsTypedOnTheKeyboardReachTheCommands)
     EXPECT_TRUE(gui_test::pump_until([&] { return notes_of_track(*host, bass) == bassNotes; })) << "Ctrl+Z brings them back";
 }
 
-// A tempo typed into the open editor's field on the X server's keyboard, without Return, is in
-// the state that the host saves from a thread of its own, and in the song once the host has
-// closed the editor.
-TEST_F(TessaroMainBundleEditorTest, ATypedTempoIsInTheStateTheHostSavesAndOnceTheEditorCloses)
+// The tempo field of the open editor, once a click on the toolbar's link button has let the
+// song's tempo rule, so that the field shows.
+class TempoFieldTest : public TessaroMainBundleEditorTest
 {
-    auto& window = host->openEditor();
-    gui_test::pump_for(300);
-    const auto bpm = [&] { return plugin_state(*host).at("project").at("bpm").get<double>(); };
-    ASSERT_EQ(bpm(), 120.0);
+protected:
+    void SetUp() override
+    {
+        TessaroMainBundleEditorTest::SetUp();
+        if (!host)
+            return;
+        window = &host->openEditor();
+        gui_test::pump_for(300);
+        ASSERT_EQ(bpm(), 120.0);
+        ASSERT_TRUE(clickAt({530, 58}));
+        ASSERT_TRUE(gui_test::pump_until(
+            [&] { return !plugin_state(*host).at("plugin_state").at("link_transport_to_host").get<bool>(); }));
+        gui_test::pump_for(300);
+    }
 
-    // The toolbar's link button: the song's tempo rules, and the tempo field shows.
-    const auto link = window.getScreenPosition() + juce::Point<int>(530, 58);
-    ASSERT_TRUE(gui_test::xdotool({"mousemove", "--sync", juce::String(link.x), juce::String(link.y), "click", "1"}));
-    ASSERT_TRUE(gui_test::pump_until(
-        [&] { return !plugin_state(*host).at("plugin_state").at("link_transport_to_host").get<bool>(); }));
-    gui_test::pump_for(300);
-    // The middle of the tempo field, between "-" and "+" below the song's scale.
-    const auto field = window.getScreenPosition() + juce::Point<int>(180, 176);
-    ASSERT_TRUE(gui_test::xdotool({"mousemove", "--sync", juce::String(field.x), juce::String(field.y), "click", "1"}));
-    gui_test::pump_for(300);
-    ASSERT_TRUE(gui_test::xdotool({"key", "ctrl+a"}));
-    ASSERT_TRUE(gui_test::xdotool({"type", "96"}));
+    double bpm() { return plugin_state(*host).at("project").at("bpm").get<double>(); }
 
-    EXPECT_TRUE(gui_test::pump_until([&] { return bpm() == 96.0; })) << "the typed tempo is the song's";
+    // xdotool's --sync waits for the pointer to move: it must not be there already.
+    bool moveTo(juce::Point<int> inWindow)
+    {
+        const auto spot = window->getScreenPosition() + inWindow;
+        return gui_test::xdotool({"mousemove", "--sync", juce::String(spot.x), juce::String(spot.y)});
+    }
+
+    bool clickAt(juce::Point<int> inWindow)
+    {
+        return moveTo(inWindow) && gui_test::xdotool({"click", "1"});
+    }
+
+    // Types the tempo into the field on the X server's keyboard, without Return.
+    void typeTempo(const juce::String& tempo)
+    {
+        // The empty end of the menu bar, then the middle of the tempo field, between "-" and "+"
+        // below the song's scale.
+        ASSERT_TRUE(moveTo({700, 10}));
+        ASSERT_TRUE(clickAt({180, 176}));
+        gui_test::pump_for(300);
+        ASSERT_TRUE(gui_test::xdotool({"key", "ctrl+a"}));
+        ASSERT_TRUE(gui_test::xdotool({"type", tempo}));
+        gui_test::pump_for(300);
+    }
+
+    juce::Component* window = nullptr;
+};
+
+// A tempo typed into the field without Return is committed, with its clamp, when the host saves
+// the state on the message thread, and when the host closes the editor. A save from a thread of
+// the host's own then finds it in the song.
+TEST_F(TempoFieldTest, ATypedTempoIsCommittedByTheHostsSaveAndByTheEditorsClose)
+{
+    typeTempo("300");
+    EXPECT_EQ(bpm(), 280.0) << "the host's save commits the typed tempo";
     json saved;
     on_host_thread([&] { saved = plugin_state(*host); });
-    EXPECT_EQ(saved.at("project").at("bpm"), 96.0);
+    EXPECT_EQ(saved.at("project").at("bpm"), 280.0);
 
+    typeTempo("9");
     host->closeEditor();
     gui_test::pump_for(200);
-    EXPECT_EQ(bpm(), 96.0);
+    EXPECT_EQ(bpm(), 20.0) << "closing the editor commits the typed tempo";
+}
+
+// Return or Escape in the tempo field, then Ctrl+Z on the X server's keyboard, without a click:
+// the undo acts at once.
+TEST_F(TempoFieldTest, CtrlZRightAfterReturnOrEscapeUndoesTheTempo)
+{
+    for (const auto* key : {"Return", "Escape"})
+    {
+        SCOPED_TRACE(key);
+        typeTempo("150");
+        ASSERT_TRUE(gui_test::xdotool({"key", key}));
+        ASSERT_TRUE(gui_test::pump_until([&] { return bpm() == 150.0; }));
+        ASSERT_TRUE(gui_test::xdotool({"key", "ctrl+z"}));
+        EXPECT_TRUE(gui_test::pump_until([&] { return bpm() == 120.0; }));
+    }
 }
 } // namespace
 } // namespace orbelane::music::ui

@@ -49,6 +49,8 @@ public:
         setSize(900, 600);
     }
 
+    void commitTypedText() override { countOtherThread(); }
+
     json getUiState() override
     {
         countOtherThread();

@@ -505,69 +505,6 @@ TEST(TessaroStandaloneWindow, AsksBeforeChangesAreLostAndEscapeCancels)
     EXPECT_TRUE(standalone.document.hasChangedSinceSaved());
 }
 
-// A section's name typed into its Name and Color panel, without Return and with the panel
-// still open, and then a project command by its key, as a user types it: the name is the song's
-// before the command reads the song, and the document knows the song changed.
-class TypedSectionName : public TessaroStandaloneTest
-{
-protected:
-    TypedSectionName()
-    {
-        EXPECT_EQ(standalone.document.saveAs(file.getFile(), false, false, false), juce::FileBasedDocument::savedOk);
-        former = section_name_in_file();
-    }
-
-    ~TypedSectionName() override
-    {
-        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
-        gui_test::pump_for(100);
-    }
-
-    void typeName(const juce::String& name)
-    {
-        auto& view = standalone.content.editor.header.getSongContent();
-        const juce::Point<float> band{40.0f, 10.0f};
-        mouse.click(view, band);
-        mouse.click(view, band, juce::ModifierKeys::rightButtonModifier);
-        ASSERT_TRUE(gui_test::choose_menu_item(mouse, "Name and Color"));
-        ASSERT_TRUE(gui_test::pump_until([] {
-            return dynamic_cast<juce::TextEditor*>(juce::Component::getCurrentlyFocusedComponent()) != nullptr;
-        }));
-        gui_test::press_key(juce::KeyPress('a', juce::ModifierKeys::ctrlModifier, 0));
-        gui_test::type_text(name);
-    }
-
-    std::string section_name_in_file() const
-    {
-        return nlohmann::json::parse(file.getFile().loadFileAsString().toStdString())
-            .at("sections")
-            .at(0)
-            .at("name")
-            .get<std::string>();
-    }
-
-    std::string section_name_in_song() const
-    {
-        return query<Song>(standalone.project.song, full_song{}).sections.at(0).name;
-    }
-
-    Standalone standalone;
-    gui_test::OnDesktop onDesktop{standalone.content, {50, 50, 900, 600}};
-    gui_test::Mouse mouse;
-    std::string former;
-};
-
-TEST_F(TypedSectionName, IsWhatSaveWrites)
-{
-    typeName("Chorus");
-    EXPECT_TRUE(standalone.document.hasChangedSinceSaved());
-
-    gui_test::press_key(juce::KeyPress('s', juce::ModifierKeys::ctrlModifier, 0));
-
-    ASSERT_TRUE(gui_test::pump_until([&] { return !standalone.document.hasChangedSinceSaved(); }));
-    EXPECT_EQ(section_name_in_file(), "Chorus");
-}
-
 template <typename T>
 T* find_in(juce::Component& parent, const std::function<bool(T&)>& matches = [](T&) { return true; })
 {
@@ -590,7 +527,115 @@ juce::FileChooserDialogBox* showing_file_chooser()
     return nullptr;
 }
 
-// Save As's chooser is JUCE's own where the desktop offers none of its dialogs.
+// Text typed into a field of the editor, without Return, and then a project command by its key,
+// as a user types it. The content shows a project that was saved to a file.
+class TypedIntoAField : public TessaroStandaloneTest
+{
+protected:
+    TypedIntoAField()
+    {
+        EXPECT_EQ(standalone.document.saveAs(file.getFile(), false, false, false), juce::FileBasedDocument::savedOk);
+    }
+
+    ~TypedIntoAField() override
+    {
+        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+        gui_test::pump_for(100);
+    }
+
+    // Into the Name and Color panel of the first section, which stays open.
+    void typeName(const juce::String& name)
+    {
+        auto& view = standalone.content.editor.header.getSongContent();
+        const juce::Point<float> band{40.0f, 10.0f};
+        mouse.click(view, band);
+        mouse.click(view, band, juce::ModifierKeys::rightButtonModifier);
+        ASSERT_TRUE(gui_test::choose_menu_item(mouse, "Name and Color"));
+        ASSERT_TRUE(gui_test::pump_until([] {
+            return dynamic_cast<juce::TextEditor*>(juce::Component::getCurrentlyFocusedComponent()) != nullptr;
+        }));
+        gui_test::press_key(juce::KeyPress('a', juce::ModifierKeys::ctrlModifier, 0));
+        gui_test::type_text(name);
+    }
+
+    void typeTempo(const juce::String& tempo)
+    {
+        auto* field = find_in<juce::TextEditor>(standalone.content.editor.projectSettings);
+        ASSERT_NE(field, nullptr);
+        mouse.click(*field, field->getLocalBounds().getCentre().toFloat());
+        gui_test::press_key(juce::KeyPress('a', juce::ModifierKeys::ctrlModifier, 0));
+        gui_test::type_text(tempo);
+    }
+
+    // Save As's chooser is JUCE's own where the desktop offers none of its dialogs: it is given
+    // the file and its Save button clicked.
+    void saveAsThroughTheChooser(const juce::File& other)
+    {
+        ASSERT_TRUE(gui_test::pump_until([] { return showing_file_chooser() != nullptr; }));
+        auto& chooser = *showing_file_chooser();
+        auto* browser = find_in<juce::FileBrowserComponent>(chooser);
+        ASSERT_NE(browser, nullptr);
+        browser->setFileName(other.getFullPathName());
+        auto* save = find_in<juce::TextButton>(chooser, [](auto& button) { return button.getButtonText() == "Save"; });
+        ASSERT_NE(save, nullptr);
+        mouse.click(*save, save->getLocalBounds().getCentre().toFloat());
+        ASSERT_TRUE(gui_test::pump_until([&] { return other.existsAsFile(); }));
+        ASSERT_TRUE(gui_test::pump_until([&] { return !standalone.document.hasChangedSinceSaved(); }));
+    }
+
+    // Answers the save prompt that the command opens with Cancel.
+    void cancelThePrompt()
+    {
+        ASSERT_TRUE(gui_test::pump_until([] { return showing_alert() != nullptr; }));
+        auto& alert = *showing_alert();
+        ASSERT_TRUE(gui_test::pump_until([&] { return alert.hasKeyboardFocus(true); }));
+        gui_test::press_key(juce::KeyPress(juce::KeyPress::escapeKey));
+        ASSERT_TRUE(gui_test::pump_until([] { return showing_alert() == nullptr; }));
+    }
+
+    static nlohmann::json song_in(const juce::File& saved)
+    {
+        return nlohmann::json::parse(saved.loadFileAsString().toStdString());
+    }
+
+    std::string section_name_in_file() const
+    {
+        return song_in(file.getFile()).at("sections").at(0).at("name").get<std::string>();
+    }
+
+    std::string section_name_in_song() const
+    {
+        return query<Song>(standalone.project.song, full_song{}).sections.at(0).name;
+    }
+
+    double tempo_in_song() const { return query<double>(standalone.project.song, song_bpm{}); }
+
+    Standalone standalone;
+    gui_test::OnDesktop onDesktop{standalone.content, {50, 50, 900, 600}};
+    gui_test::Mouse mouse;
+};
+
+// The name is the song's as it is typed, before the command reads the song, and the document
+// knows the song changed.
+class TypedSectionName : public TypedIntoAField
+{
+protected:
+    TypedSectionName() { former = section_name_in_file(); }
+
+    std::string former;
+};
+
+TEST_F(TypedSectionName, IsWhatSaveWrites)
+{
+    typeName("Chorus");
+    EXPECT_TRUE(standalone.document.hasChangedSinceSaved());
+
+    gui_test::press_key(juce::KeyPress('s', juce::ModifierKeys::ctrlModifier, 0));
+
+    ASSERT_TRUE(gui_test::pump_until([&] { return !standalone.document.hasChangedSinceSaved(); }));
+    EXPECT_EQ(section_name_in_file(), "Chorus");
+}
+
 TEST_F(TypedSectionName, IsWhatSaveAsWrites)
 {
     const juce::TemporaryFile other{".tsr"};
@@ -599,19 +644,8 @@ TEST_F(TypedSectionName, IsWhatSaveAsWrites)
     gui_test::press_key(
         juce::KeyPress('s', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier, 0));
 
-    ASSERT_TRUE(gui_test::pump_until([] { return showing_file_chooser() != nullptr; }));
-    auto& chooser = *showing_file_chooser();
-    auto* browser = find_in<juce::FileBrowserComponent>(chooser);
-    ASSERT_NE(browser, nullptr);
-    browser->setFileName(other.getFile().getFullPathName());
-    auto* save = find_in<juce::TextButton>(chooser, [](auto& button) { return button.getButtonText() == "Save"; });
-    ASSERT_NE(save, nullptr);
-    mouse.click(*save, save->getLocalBounds().getCentre().toFloat());
-
-    ASSERT_TRUE(gui_test::pump_until([&] { return other.getFile().existsAsFile(); }));
-    ASSERT_TRUE(gui_test::pump_until([&] { return !standalone.document.hasChangedSinceSaved(); }));
-    const auto saved = nlohmann::json::parse(other.getFile().loadFileAsString().toStdString());
-    EXPECT_EQ(saved.at("sections").at(0).at("name"), "Chorus");
+    saveAsThroughTheChooser(other.getFile());
+    EXPECT_EQ(song_in(other.getFile()).at("sections").at(0).at("name"), "Chorus");
     EXPECT_EQ(section_name_in_file(), former);
 }
 
@@ -627,11 +661,7 @@ TEST_F(TypedSectionName, IsAChangeThatOpenAndNewAskToSave)
 
         gui_test::press_key(juce::KeyPress(command, juce::ModifierKeys::ctrlModifier, 0));
 
-        ASSERT_TRUE(gui_test::pump_until([] { return showing_alert() != nullptr; }));
-        auto& alert = *showing_alert();
-        ASSERT_TRUE(gui_test::pump_until([&] { return alert.hasKeyboardFocus(true); }));
-        gui_test::press_key(juce::KeyPress(juce::KeyPress::escapeKey));
-        ASSERT_TRUE(gui_test::pump_until([] { return showing_alert() == nullptr; }));
+        cancelThePrompt();
         EXPECT_EQ(section_name_in_song(), "Chorus");
         EXPECT_TRUE(standalone.document.hasChangedSinceSaved());
 
@@ -640,6 +670,61 @@ TEST_F(TypedSectionName, IsAChangeThatOpenAndNewAskToSave)
         EXPECT_FALSE(standalone.project.history.canUndo());
         juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
         gui_test::pump_for(100);
+    }
+}
+
+// A tempo being typed is not the song's: nothing on the way to it plays. A project command by
+// its key, or from the File menu, commits it first, as Return would, with its clamp: the file
+// and the save prompt hold it, and one undo restores the tempo before. (Save As's chooser takes
+// the focus, which commits the tempo before the chooser saves.)
+class TypedTempo : public TypedIntoAField
+{
+protected:
+    double tempo_in_file(const juce::File& saved) const { return song_in(saved).at("bpm").get<double>(); }
+};
+
+TEST_F(TypedTempo, IsWhatSaveWrites)
+{
+    typeTempo("300");
+    EXPECT_EQ(tempo_in_song(), 120.0);
+    EXPECT_FALSE(standalone.document.hasChangedSinceSaved());
+
+    gui_test::press_key(juce::KeyPress('s', juce::ModifierKeys::ctrlModifier, 0));
+
+    ASSERT_TRUE(gui_test::pump_until([&] { return tempo_in_file(file.getFile()) == 280.0; }));
+    EXPECT_FALSE(standalone.document.hasChangedSinceSaved());
+    standalone.project.history.undo();
+    EXPECT_EQ(tempo_in_song(), 120.0);
+}
+
+TEST_F(TypedTempo, IsWhatTheFileMenusSaveWrites)
+{
+    typeTempo("9");
+    auto* fileMenu = gui_test::find_menu_item("File");
+    ASSERT_NE(fileMenu, nullptr);
+
+    mouse.click(*fileMenu, fileMenu->getLocalBounds().getCentre().toFloat());
+    ASSERT_TRUE(gui_test::choose_menu_item(mouse, "Save"));
+
+    ASSERT_TRUE(gui_test::pump_until([&] { return tempo_in_file(file.getFile()) == 20.0; }));
+    EXPECT_FALSE(standalone.document.hasChangedSinceSaved());
+}
+
+TEST_F(TypedTempo, IsAChangeThatOpenAndNewAskToSave)
+{
+    for (const auto command : {'o', 'n'})
+    {
+        SCOPED_TRACE(command);
+        typeTempo("9");
+
+        gui_test::press_key(juce::KeyPress(command, juce::ModifierKeys::ctrlModifier, 0));
+
+        cancelThePrompt();
+        EXPECT_EQ(tempo_in_song(), 20.0);
+        EXPECT_TRUE(standalone.document.hasChangedSinceSaved());
+        standalone.project.history.undo();
+        EXPECT_EQ(tempo_in_song(), 120.0);
+        EXPECT_FALSE(standalone.project.history.canUndo());
     }
 }
 

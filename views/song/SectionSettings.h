@@ -23,9 +23,9 @@ namespace orbelane::music::ui
 // (the model's section_colour_table) for the sections it was opened for. Everything changed in one open panel is one
 // undo step. When an edit meanwhile changed those sections (an undo, a move, a new song), the
 // panel closes without applying anything. The name field keeps the keyboard focus while the
-// user types, so that no key reaches the editor's commands. The name is applied as it is typed:
-// whatever then saves, closes or replaces the song finds it there, and the name the panel shows
-// is the song's.
+// user types; Return and Escape hand it to the panel, where the editor's command keys act at
+// once and a further Escape closes the panel. The name is applied as it is typed: whatever then
+// saves, closes or replaces the song finds it there, and the name the panel shows is the song's.
 class SectionSettings : public juce::Component
 {
 public:

@@ -136,10 +136,8 @@ StandardTrackEntryComponent::StandardTrackEntryComponent(Track track_, Project& 
     setWantsKeyboardFocus(true);
     nameEditor.setMultiLine(false);
     nameEditor.setJustification(juce::Justification::centredLeft);
-    nameEditor.onReturnKey = [] { juce::Component::unfocusAllComponents(); };
-    nameEditor.onEscapeKey = [] { juce::Component::unfocusAllComponents(); };
     nameEditor.onEdit = [this] { applyName(); };
-    nameEditor.onFocusLost = [this] { naming.reset(); };
+    nameEditor.onVisitEnd = [this] { naming.reset(); };
     for (auto* child : std::initializer_list<juce::Component*>{&nameEditor, &selector, &volume, &muteSolo, &indicator})
         addAndMakeVisible(child);
     refresh();
@@ -172,7 +170,7 @@ void StandardTrackEntryComponent::applyName()
 StandardTrackEntryComponent::~StandardTrackEntryComponent()
 {
     // A row goes away in a rebuild: its field losing the focus then must not reach the row.
-    nameEditor.onFocusLost = nullptr;
+    nameEditor.onVisitEnd = nullptr;
 }
 
 bool StandardTrackEntryComponent::isCurrent()

@@ -1,8 +1,10 @@
 #include "editor/settings/ProjectSettingsComponent.h"
 #include "editor/settings/ScaleSelection.h"
 
+#include "toolkit/EditedTextField.h"
 #include "toolkit/PopupContainerComponent.h"
 #include "toolkit/TessaroLookAndFeel.h"
+#include "engine/ProjectPlayer.h"
 #include "model/Query.h"
 #include "model/ScaleQueries.h"
 #include "model/SongQueries.h"
@@ -13,10 +15,15 @@
 #include "tests/support/gui/Mouse.h"
 #include "tests/support/gui/OnDesktop.h"
 #include "tests/support/gui/Snapshots.h"
+#include "tests/engine/PlayerTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
+#include <functional>
+#include <optional>
+#include <vector>
 
 namespace orbelane::music::ui
 {
@@ -116,10 +123,13 @@ TEST_F(ProjectSettingsTest, TypedTemposAreClampedAndCommittedOnceByReturnEscapeO
         SCOPED_TRACE(c.typed);
         typeTempo(c.typed);
         press_key(c.ending);
-        // The field reports Return, Escape and the focus loss through posted messages.
-        EXPECT_TRUE(pump_until([&] { return !tempoField().hasKeyboardFocus(false) && bpm() == c.expected; }, 2000));
+        // At once, before any message is handled: a key pressed next finds the tempo committed.
+        EXPECT_FALSE(tempoField().hasKeyboardFocus(false));
+        EXPECT_EQ(bpm(), c.expected);
         EXPECT_EQ(undoSteps(), ++steps);
         EXPECT_EQ(tempoField().getText(), juce::String(static_cast<int>(c.expected)));
+        pump_for(50);
+        EXPECT_EQ(undoSteps(), steps);
     }
 }
 
@@ -140,32 +150,100 @@ TEST_F(ProjectSettingsTest, TypingTheSameTempoAgainIsAStepButClickingInAndOutIsN
     EXPECT_EQ(undoSteps(), 1u);
 }
 
-// A tempo within the range is the song's as it is typed, before the field is left: whatever
-// saves or closes the song next finds it there, even a key pressed before any message is
-// handled. What no tempo can be ("9" on the way to "96") waits for the field to be left. The
-// whole visit is one undo step.
-TEST_F(ProjectSettingsTest, ATypedTempoIsTheSongsAsItIsTypedAndOneVisitIsOneUndoStep)
+// A player playing the song while a tempo is typed: no number on the way to the tempo ("25" of
+// "250") plays, and the committed tempo, clamped, plays from the next period on, however the
+// visit ends. Each visit is one undo step, which restores the tempo before.
+TEST_F(ProjectSettingsTest, ATypedTempoPlaysOnlyOnceCommittedAndThenAtOnce)
+{
+    struct Case
+    {
+        const char* typed;
+        const char* ending;
+        std::function<void()> end;
+        double expected;
+    };
+    const std::vector<Case> cases{
+        {"250", "Return", [] { press_key(juce::KeyPress(juce::KeyPress::returnKey)); }, 250.0},
+        {"300", "Escape", [] { press_key(juce::KeyPress(juce::KeyPress::escapeKey)); }, 280.0},
+        {"9", "a click away", [this] { mouse.click(elsewhere, {20, 20}); }, 20.0},
+        {"60", "Tab", [] { press_key(juce::KeyPress(juce::KeyPress::tabKey)); }, 60.0},
+    };
+    show();
+    testing::ManualClock clock;
+    ProjectPlayer player{*project};
+    player.playing = true;
+    constexpr double periodMs = 100.0;
+    // Whether one period moves the player on by the ticks of the tempo.
+    const auto playsAt = [&](double tempo) {
+        const auto before = player.position.load();
+        clock.now += periodMs;
+        player.advance(periodMs);
+        const auto ticks = static_cast<double>((player.position.load() - before).ticks());
+        const auto ticksPerMs = tempo * static_cast<double>(durations::quarter_note.ticks()) / 60'000.0;
+        return std::abs(ticks - ticksPerMs * periodMs) <= 1.0;
+    };
+    ASSERT_TRUE(playsAt(120.0));
+
+    std::vector<double> temposBefore;
+    for (const auto& [typed, ending, end, expected] : cases)
+    {
+        SCOPED_TRACE(ending);
+        const auto tempoBefore = temposBefore.emplace_back(bpm());
+        const auto stepsBefore = undoSteps();
+        typeTempo("");
+        for (const auto digit : juce::String(typed))
+        {
+            type_text(juce::String::charToString(digit));
+            EXPECT_EQ(bpm(), tempoBefore) << tempoField().getText();
+            EXPECT_TRUE(playsAt(tempoBefore)) << tempoField().getText();
+        }
+        EXPECT_EQ(undoSteps(), stepsBefore);
+
+        end();
+        EXPECT_FALSE(tempoField().hasKeyboardFocus(false));
+        EXPECT_EQ(bpm(), expected);
+        EXPECT_TRUE(playsAt(expected));
+        EXPECT_EQ(undoSteps(), stepsBefore + 1);
+    }
+
+    for (auto before = temposBefore.rbegin(); before != temposBefore.rend(); ++before)
+    {
+        project->history.undo();
+        EXPECT_EQ(bpm(), *before);
+    }
+    EXPECT_EQ(tempoField().getText(), "120");
+}
+
+// What a save asks of the field before it reads the song: the typed tempo is committed, clamped,
+// while the field keeps the focus and what it shows. Leaving the field afterwards commits
+// nothing more unless more was typed, and the whole visit stays one undo step.
+TEST_F(ProjectSettingsTest, ACommitAskedForWhileTypingKeepsTheVisitGoing)
 {
     show();
-    typeTempo("9");
+    typeTempo("300");
     EXPECT_EQ(bpm(), 120.0);
-    type_text("6");
-    EXPECT_EQ(bpm(), 96.0);
-    press_key(juce::KeyPress(juce::KeyPress::backspaceKey));
-    type_text("0");
-    EXPECT_EQ(bpm(), 90.0);
-    EXPECT_EQ(tempoField().getText(), "90");
+
+    commit_focused_field(window);
+    EXPECT_EQ(bpm(), 280.0);
     EXPECT_TRUE(tempoField().hasKeyboardFocus(false));
+    EXPECT_EQ(tempoField().getText(), "300");
     EXPECT_EQ(undoSteps(), 1u);
 
     press_key(juce::KeyPress(juce::KeyPress::returnKey));
-    EXPECT_TRUE(pump_until([&] { return !tempoField().hasKeyboardFocus(false); }, 2000));
-    pump_for(100);
-    EXPECT_EQ(bpm(), 90.0);
+    EXPECT_EQ(bpm(), 280.0);
+    EXPECT_EQ(tempoField().getText(), "280");
     EXPECT_EQ(undoSteps(), 1u);
+
+    typeTempo("90");
+    commit_focused_field(window);
+    press_key(juce::KeyPress(juce::KeyPress::backspaceKey));
+    type_text("5");
+    press_key(juce::KeyPress(juce::KeyPress::returnKey));
+    EXPECT_EQ(bpm(), 95.0);
+    EXPECT_EQ(undoSteps(), 2u);
     project->history.undo();
-    EXPECT_EQ(bpm(), 120.0);
-    EXPECT_EQ(tempoField().getText(), "120");
+    EXPECT_EQ(bpm(), 280.0);
+    EXPECT_EQ(tempoField().getText(), "280");
 }
 
 TEST_F(ProjectSettingsTest, TheFieldRefusesLettersAndAFourthDigit)

@@ -689,8 +689,9 @@ TEST_F(SongView, SectionSettingsKeepAChangedNameWhenAClickAwayClosesThem)
 
 // The name is the sections' as it is typed, before Return or a click away: whatever saves,
 // closes or replaces the song next finds it there, even a key pressed before any message is
-// handled. Return and Escape keep the panel and its one undo step; an untouched panel adds
-// none; an edit from elsewhere shows in the field.
+// handled. Return and Escape hand the keyboard focus to the panel, where the editor's command
+// keys are heard, and keep the panel and its one undo step; a further Escape there closes it.
+// An untouched panel adds no step; an edit from elsewhere shows in the field.
 TEST_F(SongView, SectionSettingsApplyTheNameAsItIsTyped)
 {
     const auto steps = undoSteps();
@@ -698,29 +699,27 @@ TEST_F(SongView, SectionSettingsApplyTheNameAsItIsTyped)
     ASSERT_NE(settings, nullptr);
     auto& name = settings->getNameEditor();
     ASSERT_TRUE(gui_test::pump_until([&] { return name.hasKeyboardFocus(false); }));
-    const std::vector<juce::KeyPress> returnAndEscape{juce::KeyPress{juce::KeyPress::returnKey},
-                                                      juce::KeyPress{juce::KeyPress::escapeKey}};
-    for (const auto& key : returnAndEscape)
-        gui_test::press_key(key);
-    gui_test::press_key(juce::KeyPress{juce::KeyPress::leftKey});
+    gui_test::press_key(juce::KeyPress{juce::KeyPress::returnKey});
+    EXPECT_TRUE(settings->hasKeyboardFocus(false));
     gui_test::pump_for(100);
     EXPECT_EQ(undoSteps(), steps);
 
-    gui_test::press_key(juce::KeyPress('a', juce::ModifierKeys::ctrlModifier, 0));
-    gui_test::type_text("Cho");
-    EXPECT_EQ(section({0}).name, "Cho");
-    gui_test::type_text("rus");
-    EXPECT_EQ(section({0}).name, "Chorus");
-    EXPECT_EQ(section({1}).name, "Bridge");
-    EXPECT_EQ(undoSteps(), steps + 1);
-
-    for (const auto& key : returnAndEscape)
+    for (const auto& key : {juce::KeyPress{juce::KeyPress::returnKey}, juce::KeyPress{juce::KeyPress::escapeKey}})
     {
         SCOPED_TRACE(key.getTextDescription());
+        mouse.click(name, name.getLocalBounds().getCentre().toFloat());
+        gui_test::press_key(juce::KeyPress('a', juce::ModifierKeys::ctrlModifier, 0));
+        gui_test::type_text("Cho");
+        EXPECT_EQ(section({0}).name, "Cho");
+        gui_test::type_text("rus");
+        EXPECT_EQ(section({0}).name, "Chorus");
+        EXPECT_EQ(section({1}).name, "Bridge");
+        EXPECT_EQ(undoSteps(), steps + 1);
+
         gui_test::press_key(key);
+        EXPECT_TRUE(settings->hasKeyboardFocus(false));
         gui_test::pump_for(100);
         EXPECT_EQ(find_child<SectionSettings>(harness), settings);
-        EXPECT_TRUE(name.hasKeyboardFocus(false));
         EXPECT_EQ(section({0}).name, "Chorus");
         EXPECT_EQ(undoSteps(), steps + 1);
     }
@@ -729,6 +728,9 @@ TEST_F(SongView, SectionSettingsApplyTheNameAsItIsTyped)
     EXPECT_EQ(section({0}).name, "Verse");
     EXPECT_EQ(name.getText(), "Verse");
     EXPECT_EQ(undoSteps(), steps);
+
+    gui_test::press_key(juce::KeyPress{juce::KeyPress::escapeKey});
+    EXPECT_TRUE(gui_test::pump_until([this] { return find_child<SectionSettings>(harness) == nullptr; }));
 }
 
 TEST_F(SongView, SectionSettingsCloseWithoutApplyingOnceTheTreeChanged)

@@ -259,6 +259,30 @@ TEST_F(TrackListGui, EachVisitThatTypesIsAStepOfItsOwn)
     EXPECT_EQ(editor.getText(), "Track 2!");
 }
 
+// An undo during a visit of a name (Edit > Undo, the field keeping the focus) takes back what was
+// typed and ends the visit's undo step: what is typed next is the track's again, a step of its own.
+TEST_F(TrackListGui, WhatIsTypedAfterAnUndoDuringAVisitIsTheTracksAgain)
+{
+    auto& editor = harness.row(1).getNameEditor();
+    const auto name = [this] { return query<std::string>(project->song, track_name{202}); };
+    const auto typeAtTheEnd = [](const juce::String& text) {
+        gui_test::press_key(juce::KeyPress(juce::KeyPress::endKey));
+        gui_test::type_text(text);
+    };
+    mouse.click(editor, editor.getLocalBounds().getCentre().toFloat());
+    typeAtTheEnd(" bis");
+    ASSERT_EQ(name(), "Track 2 bis");
+
+    project->history.undo();
+    EXPECT_EQ(editor.getText(), "Track 2");
+    ASSERT_TRUE(editor.hasKeyboardFocus(false));
+    typeAtTheEnd(" ter");
+    EXPECT_EQ(name(), "Track 2 ter");
+    EXPECT_EQ(project->history.getUndoStack().size(), 1u);
+    project->history.undo();
+    EXPECT_EQ(name(), "Track 2");
+}
+
 TEST_F(TrackListGui, ARebuildKeepsANameBeingTypedAndRefreshesEverythingElse)
 {
     auto& row = harness.row(1);

@@ -61,7 +61,9 @@ TEST(EditedTextField, ReportsEachEditAtOnceAndNothingElse)
         EXPECT_EQ(field.getText(), text);
         EXPECT_EQ(edits, before + (edit ? 1 : 0));
         if (edit)
+        {
             EXPECT_EQ(reported, text);
+        }
     }
     gui_test::pump_for(100);
 }

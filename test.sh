@@ -17,14 +17,18 @@ export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tests/lsan.supp:print_sup
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/tsan.supp}
 
+# A process that a test leaves running ends with the test phase, failed or interrupted too, and
+# is named in the output: a spinning one would slow the timing tests after it.
+phase() { "$root/scripts/with-leftovers-ended.py" "$@"; }
+
 # The tests wait on timers, sockets and the X server for much of their time: two per core keep
 # the cores busy (on two cores, a quarter less time than one per core). Those that hold the Track
 # link's port take turns under its resource lock.
 jobs=$((2 * $(nproc)))
 # Tests labelled "serial" measure real time: they run alone.
-ctest --test-dir "$root/build/tsan" --output-on-failure -j "$jobs" -LE serial
-ctest --test-dir "$root/build/tsan" --output-on-failure -L serial
+phase ctest --test-dir "$root/build/tsan" --output-on-failure -j "$jobs" -LE serial
+phase ctest --test-dir "$root/build/tsan" --output-on-failure -L serial
 # Tests labelled "gui" start an X server each (scripts/with-own-display.sh); the others that
 # need a display share this one.
-xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir "$root/build/debug" --output-on-failure -j "$jobs" -LE serial
-xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir "$root/build/debug" --output-on-failure -L serial
+phase xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir "$root/build/debug" --output-on-failure -j "$jobs" -LE serial
+phase xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir "$root/build/debug" --output-on-failure -L serial

@@ -66,6 +66,12 @@ endfunction()
 # those lookups on JUCE's own display. It can go once the JUCE we build on traps them itself.
 tessaro_patch_juce_module(juce_gui_basics ${PROJECT_SOURCE_DIR}/cmake/juce/lookup-error-trap.patch)
 
+# JUCE 7.0.5's ChildProcess builds the new program's argument list in the forked child, and an
+# allocation between fork and exec can hang the child for good on a lock that another thread
+# held at the fork, as it did under AddressSanitizer with the gsettings lookup of
+# juce::Desktop. The patch builds the list before the fork.
+tessaro_patch_juce_module(juce_core ${PROJECT_SOURCE_DIR}/cmake/juce/child-process-fork.patch)
+
 set(TESSARO_JUCE_DEFINITIONS
     JUCE_USE_FLAC=0
     JUCE_USE_OGGVORBIS=0

@@ -29,9 +29,10 @@ void ThrottledAction::operator()()
 void ThrottledAction::timerCallback()
 {
     // A restarted juce::Timer counts from the timer thread's last tick, not from the restart,
-    // so it can fire early: wait out the rest of the interval.
+    // so it can fire early: wait out the rest of the interval, however small, so that the
+    // action never runs before a whole interval has passed since the last trigger.
     const auto remainingMs = lastTriggerMs + intervalMs - juce::Time::getMillisecondCounterHiRes();
-    if (remainingMs >= 1.0)
+    if (remainingMs > 0.0)
     {
         startTimer(static_cast<int>(std::ceil(remainingMs)));
         return;

@@ -7,8 +7,8 @@
 namespace orbelane
 {
 // A debounced action: calling it (re)starts its timer, so the action runs once, intervalMs
-// after the last call. A copy gets its own idle timer, so a std::function made from a
-// ThrottledAction (a trigger) debounces on its own. Message thread only.
+// after the last call and never earlier. A copy gets its own idle timer, so a std::function
+// made from a ThrottledAction (a trigger) debounces on its own. Message thread only.
 class ThrottledAction : public juce::Timer
 {
 public:

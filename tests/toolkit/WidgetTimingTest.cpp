@@ -27,18 +27,43 @@ TEST(ThrottledAction, ThreeTriggersRunTheActionOnceAnIntervalAfterTheLast)
                                                         ++runs;
                                                         ranAt = now_ms();
                                                     }};
-    const auto firstTrigger = now_ms();
+    // JUCE starts its timer thread from the message loop: started here, it counts from the
+    // first trigger on, as it does in a running editor.
+    bool timersRun = false;
+    juce::Timer::callAfterDelay(1, [&] { timersRun = true; });
+    ASSERT_TRUE(pump_until([&] { return timersRun; }));
+    // The message loop does not run between the triggers, so however slow the machine, the
+    // action cannot run before the last one. The clock is read before the last trigger reads
+    // it, so an action that waits a whole interval from its trigger is never seen early.
     trigger();
-    gui_test::pump_for(20);
+    juce::Thread::sleep(40);
     trigger();
-    gui_test::pump_for(20);
-    trigger();
+    juce::Thread::sleep(40);
     const auto lastTrigger = now_ms();
-    ASSERT_LT(lastTrigger - firstTrigger, 100.0) << "the machine stalled";
-    ASSERT_TRUE(pump_until([&] { return runs > 0; }, 2000));
+    trigger();
+    ASSERT_TRUE(pump_until([&] { return runs > 0; }));
     gui_test::pump_for(150);
     EXPECT_EQ(runs, 1);
-    EXPECT_GE(ranAt - lastTrigger, 99.0);
+    EXPECT_GE(ranAt - lastTrigger, 100.0);
+}
+
+// A restarted juce::Timer may tick before its interval is over; a tick in the interval's
+// last millisecond leaves the action waiting.
+TEST(ThrottledAction, ATickInsideTheIntervalDoesNotRunTheAction)
+{
+    int runs = 0;
+    ThrottledAction action{100, [&] { ++runs; }};
+    const auto beforeTrigger = now_ms();
+    action();
+    juce::Thread::sleep(95);
+    while (now_ms() < beforeTrigger + 99.5)
+    {
+    }
+    action.timerCallback();
+    if (now_ms() - beforeTrigger >= 100.0)
+        GTEST_SKIP() << "the machine stalled past the interval";
+    EXPECT_EQ(runs, 0);
+    EXPECT_TRUE(action.isTimerRunning());
 }
 
 TEST(Animated, ReachesItsTargetInAboutATransitionOnTheTimer)

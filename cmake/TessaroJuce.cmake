@@ -109,6 +109,11 @@ function(tessaro_add_juce_library name)
     target_include_directories(${name} SYSTEM INTERFACE
         $<TARGET_PROPERTY:${name},INCLUDE_DIRECTORIES>)
     set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    # UndefinedBehaviorSanitizer checks our own code; in JUCE's modules it would more than
+    # double their compile time. Their memory errors are still AddressSanitizer's.
+    if(TESSARO_SANITIZE MATCHES "undefined")
+        target_compile_options(${name} PRIVATE -fno-sanitize=undefined)
+    endif()
 endfunction()
 
 # One build serves the plugins, the app, the engine and the tests. VST3 hosting is on for the

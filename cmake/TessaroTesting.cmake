@@ -48,6 +48,11 @@ function(tessaro_add_test target)
     target_compile_options(${target} PRIVATE -Wno-missing-field-initializers)
     # Optimised, GCC 12 takes the std::set inside the tests' tables of chords for uninitialised.
     target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-Wno-maybe-uninitialized>)
+    # UndefinedBehaviorSanitizer checks the code under test, in its libraries; in the tests' own
+    # sources it would cost two fifths of their compile time.
+    if(TESSARO_SANITIZE MATCHES "undefined")
+        target_compile_options(${target} PRIVATE -fno-sanitize=undefined)
+    endif()
     if(TESSARO_THREAD_BUILD)
         if(NOT target IN_LIST TESSARO_THREAD_TESTS)
             return()

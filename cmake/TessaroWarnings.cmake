@@ -15,8 +15,9 @@ function(tessaro_add_warnings_to_every_target directory)
         endif()
         get_target_property(juce_kind ${target} JUCE_TARGET_KIND_STRING)
         if(target STREQUAL "tessaro_juce" OR (juce_kind AND NOT juce_kind STREQUAL "App"))
-            # Third-party code warns when optimised; its warnings are not ours to fix.
-            target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-w>)
+            # Third-party code warns when optimised, and where it uses what newer libraries
+            # deprecate; its warnings are not ours to fix.
+            target_compile_options(${target} PRIVATE -w)
         else()
             # First, so that the flags stand before those the target's libraries bring.
             get_target_property(libraries ${target} LINK_LIBRARIES)

@@ -225,7 +225,8 @@ TEST_F(ToolbarTest, Snapshots)
 
     build(false, refused_service(), 900);
     transport.playing = true;
-    pump_for(100);
+    // The icon follows the transport at the controls' next refresh, however late a busy machine runs it.
+    ASSERT_TRUE(pump_until([&] { return button("play").getToggleState(); }, 5000));
     const auto playing = write_snapshot(window, "toolbar-900-playing-standalone");
     // The group at 396: two white bars on play with a gap in the middle; no link button.
     const auto pause = buttonAt(396, 1);

@@ -285,10 +285,10 @@ TEST_F(ProjectSettingsTest, TheHostTempoReplacesTheFieldWhileLinked)
     auto& hostLabel = child<juce::Label>("lth");
     EXPECT_FALSE(hostLabel.isVisible());
     linked = true;
-    EXPECT_TRUE(pump_until([&] { return hostLabel.isVisible() && !tempoField().isVisible(); }, 1000));
+    EXPECT_TRUE(pump_until([&] { return hostLabel.isVisible() && !tempoField().isVisible(); }));
     EXPECT_EQ(hostLabel.getText(), "set by host");
     linked = false;
-    EXPECT_TRUE(pump_until([&] { return !hostLabel.isVisible() && tempoField().isVisible(); }, 1000));
+    EXPECT_TRUE(pump_until([&] { return !hostLabel.isVisible() && tempoField().isVisible(); }));
 }
 
 TEST_F(ProjectSettingsTest, TheKeyCalloutChangesTheSongAtEveryClick)

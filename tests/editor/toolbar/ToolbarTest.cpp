@@ -122,7 +122,7 @@ TEST_F(ToolbarTest, PlayStartsAndStopsThroughTheTransport)
     build(false);
     mouse.click(*toolbar, centreOf(button("play")));
     EXPECT_TRUE(transport.playing);
-    EXPECT_TRUE(pump_until([&] { return button("play").getToggleState(); }, 1000));
+    EXPECT_TRUE(pump_until([&] { return button("play").getToggleState(); }));
     mouse.click(*toolbar, centreOf(button("play")));
     EXPECT_FALSE(transport.playing);
 }
@@ -148,7 +148,7 @@ TEST_F(ToolbarTest, AHostStartShowsThePauseIconWithoutAClick)
     build(true);
     ASSERT_FALSE(button("play").getToggleState());
     transport.playing = true;
-    EXPECT_TRUE(pump_until([&] { return button("play").getToggleState(); }, 1000));
+    EXPECT_TRUE(pump_until([&] { return button("play").getToggleState(); }));
 }
 
 TEST_F(ToolbarTest, TheLinkButtonExistsOnlyWithAHostAndFlipsTheLink)
@@ -226,7 +226,7 @@ TEST_F(ToolbarTest, Snapshots)
     build(false, refused_service(), 900);
     transport.playing = true;
     // The icon follows the transport at the controls' next refresh, however late a busy machine runs it.
-    ASSERT_TRUE(pump_until([&] { return button("play").getToggleState(); }, 5000));
+    ASSERT_TRUE(pump_until([&] { return button("play").getToggleState(); }));
     const auto playing = write_snapshot(window, "toolbar-900-playing-standalone");
     // The group at 396: two white bars on play with a gap in the middle; no link button.
     const auto pause = buttonAt(396, 1);

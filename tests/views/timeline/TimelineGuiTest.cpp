@@ -267,7 +267,7 @@ TEST_P(TimelineRepaints, OnlyWhenSomethingShownChanges)
     EXPECT_EQ(counter.paints, 0) << "repainted while nothing changed";
 
     GetParam().change(harness, *project);
-    EXPECT_TRUE(gui_test::pump_until([&] { return counter.paints > 0; }, 1000)) << GetParam().name;
+    EXPECT_TRUE(gui_test::pump_until([&] { return counter.paints > 0; })) << GetParam().name;
     harness.removeChildComponent(&counter);
 }
 

@@ -91,9 +91,14 @@ start_test_sh() {
     test_sh=$!
 }
 
-start_test_sh 0
-wait "$test_sh"; status=$?
-output=$(cat "$scratch/output")
+# Runs test.sh to its end with the stand-in ctests ending with $1; sets status and output.
+run_test_sh() {
+    start_test_sh "$1"
+    wait "$test_sh"; status=$?
+    output=$(cat "$scratch/output")
+}
+
+run_test_sh 0
 [ "$status" -eq 0 ] || fail "passing phases: test.sh ends with $status: $output"
 [ "$(wc -l < "$left")" -eq 4 ] || fail "passing phases: not four phases ran: $output"
 expect_all_ended "passing phases"
@@ -102,9 +107,7 @@ grep -q "ended 1 process(es) that ctest --test-dir $repo/build/tsan" <<<"$output
     || fail "passing phases: does not say what it ended: $output"
 end_left
 
-start_test_sh 3
-wait "$test_sh"; status=$?
-output=$(cat "$scratch/output")
+run_test_sh 3
 [ "$status" -ne 0 ] || fail "a failing phase: test.sh ends with 0"
 [ "$(wc -l < "$left")" -eq 1 ] || fail "a failing phase: test.sh went on: $output"
 expect_all_ended "a failing phase"
